@@ -1,0 +1,40 @@
+# Compiler settings shared by every target: warnings, sanitizers, the win32 runtime.
+
+add_library(qp_build_flags INTERFACE)
+target_compile_options(qp_build_flags INTERFACE -Wall -Wextra)
+if(QP_WARNINGS_AS_ERRORS)
+  target_compile_options(qp_build_flags INTERFACE -Werror)
+endif()
+
+if(QP_SANITIZE)
+  set(_qp_san -fsanitize=address,undefined,leak -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  target_compile_options(qp_build_flags INTERFACE ${_qp_san})
+  target_link_options(qp_build_flags INTERFACE ${_qp_san})
+endif()
+
+if(NOT WIN32 AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # glibc never unloads a library that defines "unique" symbols (inline variables of the standard library
+  # become such); COM libraries must unload when DllCanUnloadNow allows it.
+  target_compile_options(qp_build_flags INTERFACE -fno-gnu-unique)
+endif()
+
+if(WIN32)
+  # The DLL and the executables must import only Windows' own DLLs.
+  target_link_options(qp_build_flags INTERFACE -static-libgcc -static-libstdc++ -static)
+endif()
+
+# qp_target(<target>): applies the shared settings to a target of ours.
+function(qp_target target)
+  target_link_libraries(${target} PRIVATE qp_build_flags)
+endfunction()
+
+# qp_add_gtest(<name> SOURCES <files>... LIBS <targets>...): a GoogleTest executable registered with CTest.
+# Tests are listed when they run, not at build time, so sanitizer builds list them the same way.
+function(qp_add_gtest name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  qp_target(${name})
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+                       PROPERTIES ENVIRONMENT "QP_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
+endfunction()
