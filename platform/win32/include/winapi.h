@@ -1,0 +1,29 @@
+// The Win32 and COM API as the project uses it: the Windows SDK on Windows, the winsim emulation elsewhere.
+#pragma once
+
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#include <ole2.h>
+#include <oleauto.h>
+#include <olectl.h>
+#include <ocidl.h>
+#include <commctrl.h>
+#include <shlobj.h>
+#else
+#include "winsim/types.h"
+#include "winsim/com.h"
+#include "winsim/kernel.h"
+#include "winsim/registry.h"
+#include "winsim/ole.h"
+#include "winsim/oleauto.h"
+#include "winsim/user.h"
+#include "winsim/window.h"
+#include "winsim/hook.h"
+#include "winsim/commctrl.h"
+#endif

@@ -1,0 +1,55 @@
+// winsim test control: the emulated registry's faults, contents and backing file.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "winsim/types.h"
+
+namespace winsim::control {
+
+// What a refused key path turns away with ERROR_ACCESS_DENIED. A refusal covers the key and every key below
+// it; an empty path refuses the whole root.
+enum class RegistryRefusal : unsigned {
+  None = 0,
+  Create = 1,  // RegCreateKeyEx on the key (even when it exists), as for a user without rights
+  Write = 2,   // setting or deleting values, deleting the key; opening still works
+  Open = 4,    // RegOpenKeyEx with any access
+  All = 7,
+};
+constexpr RegistryRefusal operator|(RegistryRefusal a, RegistryRefusal b) {
+  return static_cast<RegistryRefusal>(static_cast<unsigned>(a) | static_cast<unsigned>(b));
+}
+constexpr bool operator&(RegistryRefusal a, RegistryRefusal b) {
+  return (static_cast<unsigned>(a) & static_cast<unsigned>(b)) != 0;
+}
+
+// root: HKEY_CLASSES_ROOT, HKEY_CURRENT_USER or HKEY_LOCAL_MACHINE; path: backslash-separated, ANSI
+// (Windows-1252), case-insensitive. RegistryRefusal::None lifts the refusal of that path.
+WINSIM_EXPORT void RefuseRegistryKey(HKEY root, const std::string& path, RegistryRefusal what);
+WINSIM_EXPORT void ClearRegistryRefusals();
+
+// Deletes every key and value (and rewrites the backing file when there is one).
+WINSIM_EXPORT void ClearRegistry();
+
+// The whole registry, or one key with its subtree, in the "Windows Registry Editor Version 5.00" text
+// format (UTF-8). ExportRegistryKey gives nothing when the key does not exist.
+WINSIM_EXPORT std::string DumpRegistry();
+WINSIM_EXPORT std::optional<std::string> ExportRegistryKey(HKEY root, const std::string& path);
+
+// Replaces the registry's contents with a text in that format. On a malformed text the registry is left
+// unchanged and the error ("line N: ...") is returned.
+WINSIM_EXPORT std::optional<std::string> ImportRegistryText(const std::string& text);
+
+// The backing file. Empty: the registry lives in memory only. Setting a file reads it at the next registry
+// call (a missing file is an empty registry); every change is written back at once (temp file + rename),
+// and a file changed by another process since it was last read is read again before the next call.
+// The start value is the environment variable WINSIM_REGISTRY.
+WINSIM_EXPORT void SetRegistryFile(const std::string& path);
+WINSIM_EXPORT std::string RegistryFile();
+
+// Reset() (winsim/control.h) empties the in-memory registry, closes every handle, lifts every refusal and
+// binds the file that WINSIM_REGISTRY names at that moment (read at the next call), without touching any
+// file.
+
+}  // namespace winsim::control

@@ -1,0 +1,78 @@
+// winsim COM runtime: helpers shared by the COM, string, variant and type-library sources (not exported).
+#pragma once
+
+#include <new>
+#include <optional>
+#include <string>
+
+#include "winsim/ole.h"
+#include "winsim/registry.h"
+
+namespace winsim::com {
+
+std::string ToUtf8(const char16_t* text);
+std::string ToUtf8(const std::u16string& text);
+std::u16string FromUtf8(const std::string& text);
+
+// "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", upper case.
+std::u16string GuidText(REFGUID guid);
+std::string GuidTextA(REFGUID guid);
+// Braced form only, either case; nullopt for anything else.
+std::optional<GUID> ParseGuid(const char16_t* text);
+
+// A registry key closed on destruction.
+class Key {
+ public:
+  Key() = default;
+  explicit Key(HKEY key) : key_(key) {}
+  Key(const Key&) = delete;
+  Key& operator=(const Key&) = delete;
+  Key(Key&& other) noexcept : key_(other.key_) { other.key_ = nullptr; }
+  Key& operator=(Key&& other) noexcept {
+    if (this != &other) {
+      if (key_) RegCloseKey(key_);
+      key_ = other.key_;
+      other.key_ = nullptr;
+    }
+    return *this;
+  }
+  ~Key() {
+    if (key_) RegCloseKey(key_);
+  }
+  HKEY get() const { return key_; }
+  explicit operator bool() const { return key_ != nullptr; }
+
+ private:
+  HKEY key_ = nullptr;
+};
+
+Key OpenKey(HKEY root, const std::u16string& path);
+Key CreateKey(HKEY root, const std::u16string& path);
+// The string value `name` (empty = default value) of root\path; nullopt when the key or value is missing or
+// not a string.
+std::optional<std::u16string> ReadString(HKEY root, const std::u16string& path,
+                                         const std::u16string& name = u"");
+// Creates root\path and sets its string value `name`; false when the registry refused.
+bool WriteString(HKEY root, const std::u16string& path, const std::u16string& name,
+                 const std::u16string& value);
+
+// dlopen(RTLD_NOW | RTLD_LOCAL), or else a loaded library whose module file name (GetModuleFileName,
+// which a test may set to a Windows-style path) is `path`; the failure reason on stderr when WINSIM_DEBUG is
+// set.
+void* OpenLibrary(const std::string& path);
+
+bool DebugEnabled();
+
+// The COM boundary: nothing thrown inside an exported function leaves it.
+template <class F>
+HRESULT Boundary(F&& body) noexcept {
+  try {
+    return body();
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  } catch (...) {
+    return E_UNEXPECTED;
+  }
+}
+
+}  // namespace winsim::com

@@ -1,0 +1,231 @@
+// winsim COM runtime: text conversion, GUID text, registry and library-loading helpers.
+#include <dlfcn.h>
+#include <link.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "com_internal.h"
+#include "winsim/kernel.h"
+
+namespace winsim::com {
+
+std::string ToUtf8(const char16_t* text) {
+  std::string out;
+  if (!text) return out;
+  for (const char16_t* p = text; *p; ++p) {
+    char32_t c = *p;
+    if (c >= 0xD800 && c <= 0xDBFF && p[1] >= 0xDC00 && p[1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (p[1] - 0xDC00);
+      ++p;
+    }
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+std::string ToUtf8(const std::u16string& text) {
+  return ToUtf8(text.c_str());
+}
+
+std::u16string FromUtf8(const std::string& text) {
+  std::u16string out;
+  size_t i = 0;
+  while (i < text.size()) {
+    unsigned char b = static_cast<unsigned char>(text[i]);
+    char32_t c = 0xFFFD;
+    size_t extra = 0;
+    if (b < 0x80) {
+      c = b;
+    } else if ((b & 0xE0) == 0xC0) {
+      c = b & 0x1F, extra = 1;
+    } else if ((b & 0xF0) == 0xE0) {
+      c = b & 0x0F, extra = 2;
+    } else if ((b & 0xF8) == 0xF0) {
+      c = b & 0x07, extra = 3;
+    }
+    ++i;
+    for (size_t k = 0; k < extra; ++k, ++i) {
+      if (i >= text.size() || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+        c = 0xFFFD;
+        break;
+      }
+      c = (c << 6) | (static_cast<unsigned char>(text[i]) & 0x3F);
+    }
+    if (c >= 0x10000) {
+      c -= 0x10000;
+      out += static_cast<char16_t>(0xD800 + (c >> 10));
+      out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+    } else {
+      out += static_cast<char16_t>(c);
+    }
+  }
+  return out;
+}
+
+std::u16string GuidText(REFGUID guid) {
+  char buffer[40];
+  std::snprintf(buffer, sizeof buffer, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
+                static_cast<unsigned>(guid.Data1), guid.Data2, guid.Data3, guid.Data4[0], guid.Data4[1],
+                guid.Data4[2], guid.Data4[3], guid.Data4[4], guid.Data4[5], guid.Data4[6], guid.Data4[7]);
+  return std::u16string(buffer, buffer + 38);
+}
+
+std::string GuidTextA(REFGUID guid) {
+  return ToUtf8(GuidText(guid));
+}
+
+namespace {
+int HexValue(char16_t c) {
+  if (c >= u'0' && c <= u'9') return c - u'0';
+  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+  return -1;
+}
+
+// Reads `digits` hex digits at text[pos]; false on a non-digit (the terminator included).
+bool ReadHex(const char16_t* text, size_t& pos, int digits, uint32_t& value) {
+  value = 0;
+  for (int i = 0; i < digits; ++i) {
+    int v = HexValue(text[pos]);
+    if (v < 0) return false;
+    value = (value << 4) | static_cast<uint32_t>(v);
+    ++pos;
+  }
+  return true;
+}
+}  // namespace
+
+std::optional<GUID> ParseGuid(const char16_t* text) {
+  if (!text || text[0] != u'{') return std::nullopt;
+  size_t pos = 1;
+  GUID g{};
+  uint32_t v = 0;
+  if (!ReadHex(text, pos, 8, v) || text[pos++] != u'-') return std::nullopt;
+  g.Data1 = v;
+  if (!ReadHex(text, pos, 4, v) || text[pos++] != u'-') return std::nullopt;
+  g.Data2 = static_cast<uint16_t>(v);
+  if (!ReadHex(text, pos, 4, v) || text[pos++] != u'-') return std::nullopt;
+  g.Data3 = static_cast<uint16_t>(v);
+  for (int i = 0; i < 8; ++i) {
+    if (i == 2 && text[pos++] != u'-') return std::nullopt;
+    if (!ReadHex(text, pos, 2, v)) return std::nullopt;
+    g.Data4[i] = static_cast<uint8_t>(v);
+  }
+  if (text[pos] != u'}' || text[pos + 1] != 0) return std::nullopt;
+  return g;
+}
+
+Key OpenKey(HKEY root, const std::u16string& path) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return Key();
+  return Key(key);
+}
+
+Key CreateKey(HKEY root, const std::u16string& path) {
+  HKEY key = nullptr;
+  if (RegCreateKeyExW(root, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key,
+                      nullptr) != ERROR_SUCCESS)
+    return Key();
+  return Key(key);
+}
+
+std::optional<std::u16string> ReadString(HKEY root, const std::u16string& path, const std::u16string& name) {
+  Key key = OpenKey(root, path);
+  if (!key) return std::nullopt;
+  DWORD type = 0;
+  DWORD size = 0;
+  const char16_t* valueName = name.empty() ? nullptr : name.c_str();
+  if (RegQueryValueExW(key.get(), valueName, nullptr, &type, nullptr, &size) != ERROR_SUCCESS)
+    return std::nullopt;
+  if (type != REG_SZ && type != REG_EXPAND_SZ) return std::nullopt;
+  std::vector<char16_t> data(size / sizeof(char16_t) + 1, 0);
+  DWORD got = static_cast<DWORD>(data.size() * sizeof(char16_t));
+  if (RegQueryValueExW(key.get(), valueName, nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &got) !=
+      ERROR_SUCCESS)
+    return std::nullopt;
+  data.resize(got / sizeof(char16_t));
+  while (!data.empty() && data.back() == 0) data.pop_back();
+  return std::u16string(data.begin(), data.end());
+}
+
+bool WriteString(HKEY root, const std::u16string& path, const std::u16string& name,
+                 const std::u16string& value) {
+  Key key = CreateKey(root, path);
+  if (!key) return false;
+  const char16_t* valueName = name.empty() ? nullptr : name.c_str();
+  return RegSetValueExW(key.get(), valueName, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                        static_cast<DWORD>((value.size() + 1) * sizeof(char16_t))) == ERROR_SUCCESS;
+}
+
+bool DebugEnabled() {
+  const char* value = std::getenv("WINSIM_DEBUG");
+  return value && *value && std::string(value) != "0";
+}
+
+namespace {
+bool SameFileName(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
+    char y = b[i] >= 'A' && b[i] <= 'Z' ? static_cast<char>(b[i] - 'A' + 'a') : b[i];
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// A library already loaded whose module file name (which a test may have set to a Windows-style path)
+// is `path`; a new reference to it, or nullptr.
+void* FindLoadedByModuleName(const std::string& path) {
+  std::vector<std::string> names;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* data) {
+        if (info->dlpi_name && *info->dlpi_name)
+          static_cast<std::vector<std::string>*>(data)->emplace_back(info->dlpi_name);
+        return 0;
+      },
+      &names);
+  for (const std::string& name : names) {
+    void* handle = dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (!handle) continue;
+    char moduleName[4096];
+    DWORD length = GetModuleFileNameA(static_cast<HMODULE>(handle), moduleName, sizeof moduleName);
+    if (length > 0 && length < sizeof moduleName && SameFileName(std::string(moduleName, length), path))
+      return handle;
+    dlclose(handle);
+  }
+  return nullptr;
+}
+}  // namespace
+
+void* OpenLibrary(const std::string& path) {
+  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle) return handle;
+  std::string reason;
+  if (const char* error = dlerror()) reason = error;
+  if (path.find('\\') != std::string::npos) {
+    handle = FindLoadedByModuleName(path);
+    if (handle) return handle;
+  }
+  if (DebugEnabled())
+    std::fprintf(stderr, "winsim: cannot load %s: %s\n", path.c_str(),
+                 reason.empty() ? "unknown error" : reason.c_str());
+  return nullptr;
+}
+
+}  // namespace winsim::com

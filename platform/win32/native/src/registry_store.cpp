@@ -1,0 +1,420 @@
+// winsim: the registry's key tree and the reading and writing of its .reg text form.
+#include "registry_store.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "codepage.h"
+
+namespace winsim::reg {
+
+const char* const kRootNames[kRootCount] = {"HKEY_CLASSES_ROOT", "HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE"};
+
+namespace {
+
+auto LowerBound(const std::vector<std::unique_ptr<Key>>& keys, std::u16string_view name) {
+  return std::lower_bound(keys.begin(), keys.end(), name,
+                          [](const std::unique_ptr<Key>& k, std::u16string_view n) {
+                            return cp::CompareNoCase(k->Name(), n) < 0;
+                          });
+}
+
+}  // namespace
+
+Key* Key::FindSubkey(std::u16string_view name) const {
+  auto it = LowerBound(subkeys_, name);
+  return it != subkeys_.end() && cp::EqualNoCase((*it)->Name(), name) ? it->get() : nullptr;
+}
+
+Key* Key::AddSubkey(std::u16string name) {
+  auto it = LowerBound(subkeys_, name);
+  if (it != subkeys_.end() && cp::EqualNoCase((*it)->Name(), name)) return it->get();
+  return subkeys_.insert(it, std::make_unique<Key>(std::move(name)))->get();
+}
+
+bool Key::RemoveSubkey(std::u16string_view name) {
+  auto it = LowerBound(subkeys_, name);
+  if (it == subkeys_.end() || !cp::EqualNoCase((*it)->Name(), name)) return false;
+  subkeys_.erase(it);
+  return true;
+}
+
+const Value* Key::FindValue(std::u16string_view name) const {
+  for (const auto& v : values_)
+    if (cp::EqualNoCase(v.name, name)) return &v;
+  return nullptr;
+}
+
+void Key::SetValue(std::u16string name, DWORD type, std::vector<uint8_t> data) {
+  for (auto& v : values_) {
+    if (cp::EqualNoCase(v.name, name)) {
+      v.type = type;  // the value keeps the case it was created with
+      v.data = std::move(data);
+      return;
+    }
+  }
+  values_.push_back(Value{std::move(name), type, std::move(data)});
+}
+
+bool Key::RemoveValue(std::u16string_view name) {
+  auto it = std::find_if(values_.begin(), values_.end(),
+                         [&](const Value& v) { return cp::EqualNoCase(v.name, name); });
+  if (it == values_.end()) return false;
+  values_.erase(it);
+  return true;
+}
+
+void Key::Clear() {
+  subkeys_.clear();
+  values_.clear();
+}
+
+std::vector<std::u16string> SplitPath(std::u16string_view path) {
+  std::vector<std::u16string> names;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find(u'\\', start);
+    if (end == std::u16string_view::npos) end = path.size();
+    if (end > start) names.emplace_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  return names;
+}
+
+std::string JoinPath(int root, const std::vector<std::u16string>& path) {
+  std::string out = kRootNames[root];
+  for (const auto& name : path) out += "\\" + cp::WideToUtf8(name);
+  return out;
+}
+
+std::optional<int> RootFromName(std::string_view name) {
+  static const char* const kShort[kRootCount] = {"HKCR", "HKCU", "HKLM"};
+  auto equal = [](std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+             return (x >= 'a' && x <= 'z' ? x - 32 : x) == (y >= 'a' && y <= 'z' ? y - 32 : y);
+           });
+  };
+  for (int i = 0; i < kRootCount; ++i)
+    if (equal(name, kRootNames[i]) || equal(name, kShort[i])) return i;
+  return std::nullopt;
+}
+
+// ---- writing ----
+
+namespace {
+
+constexpr char kHeader[] = "Windows Registry Editor Version 5.00";
+
+std::string Quote(std::u16string_view text) {
+  std::string out = "\"";
+  for (char c : cp::WideToUtf8(text)) {
+    if (c == '\\' || c == '"') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+// A REG_SZ is written as a quoted string when it reads back unchanged: one terminating NUL, no line breaks.
+std::optional<std::u16string> PlainString(const std::vector<uint8_t>& data) {
+  if (data.size() < 2 || data.size() % 2 != 0) return std::nullopt;
+  std::u16string text;
+  for (size_t i = 0; i + 1 < data.size(); i += 2) text += static_cast<char16_t>(data[i] | (data[i + 1] << 8));
+  if (text.back() != 0) return std::nullopt;
+  text.pop_back();
+  if (text.find_first_of(u"\r\n", 0, 3) != std::u16string::npos) return std::nullopt;  // includes NUL
+  return text;
+}
+
+void AppendHex(std::string& line, const std::vector<uint8_t>& data) {
+  size_t column = line.size();
+  for (size_t i = 0; i < data.size(); ++i) {
+    char byte[4];
+    std::snprintf(byte, sizeof byte, "%02x", data[i]);
+    line += byte;
+    column += 2;
+    if (i + 1 < data.size()) {
+      line += ',';
+      ++column;
+      if (column > 76) {
+        line += "\\\n  ";
+        column = 2;
+      }
+    }
+  }
+}
+
+void AppendValue(std::string& out, const Value& v) {
+  std::string line = v.name.empty() ? "@=" : Quote(v.name) + "=";
+  std::optional<std::u16string> plain;
+  if (v.type == REG_SZ && (plain = PlainString(v.data))) {
+    line += Quote(*plain);
+  } else if (v.type == REG_DWORD && v.data.size() == 4) {
+    char text[32];
+    std::snprintf(
+        text, sizeof text, "dword:%08x",
+        static_cast<unsigned>(v.data[0] | (v.data[1] << 8) | (v.data[2] << 16) | (v.data[3] << 24)));
+    line += text;
+  } else {
+    if (v.type == REG_BINARY) {
+      line += "hex:";
+    } else {
+      char text[32];
+      std::snprintf(text, sizeof text, "hex(%x):", static_cast<unsigned>(v.type));
+      line += text;
+    }
+    AppendHex(line, v.data);
+  }
+  out += line + "\n";
+}
+
+void AppendKey(std::string& out, int root, std::vector<std::u16string>& path, const Key& key, bool always) {
+  if (always || !path.empty() || !key.Values().empty()) {
+    out += "[" + JoinPath(root, path) + "]\n";
+    for (const auto& v : key.Values()) AppendValue(out, v);
+    out += "\n";
+  }
+  for (const auto& sub : key.Subkeys()) {
+    path.push_back(sub->Name());
+    AppendKey(out, root, path, *sub, true);
+    path.pop_back();
+  }
+}
+
+}  // namespace
+
+std::string FormatTree(const Tree& tree) {
+  std::string out = std::string(kHeader) + "\n\n";
+  std::vector<std::u16string> path;
+  for (int r = 0; r < kRootCount; ++r) AppendKey(out, r, path, tree.roots[r], false);
+  return out;
+}
+
+std::string FormatSubtree(int root, const std::vector<std::u16string>& path, const Key& key) {
+  std::string out = std::string(kHeader) + "\n\n";
+  std::vector<std::u16string> p = path;
+  AppendKey(out, root, p, key, true);
+  return out;
+}
+
+// ---- reading ----
+
+namespace {
+
+std::string Decode(std::string_view text) {
+  if (text.size() >= 2 && static_cast<unsigned char>(text[0]) == 0xFF &&
+      static_cast<unsigned char>(text[1]) == 0xFE) {
+    std::u16string wide;
+    for (size_t i = 2; i + 1 < text.size(); i += 2)
+      wide += static_cast<char16_t>(static_cast<unsigned char>(text[i]) |
+                                    (static_cast<unsigned char>(text[i + 1]) << 8));
+    return cp::WideToUtf8(wide);
+  }
+  if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  return std::string(text);
+}
+
+std::string_view TrimView(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  return s;
+}
+
+// Reads a quoted string at the start of `s` (which starts with '"'); advances `s` past the closing quote.
+std::optional<std::string> ReadQuoted(std::string_view& s) {
+  std::string out;
+  size_t i = 1;
+  for (; i < s.size(); ++i) {
+    char c = s[i];
+    if (c == '"') break;
+    if (c == '\\') {
+      if (i + 1 >= s.size()) return std::nullopt;
+      out += s[++i];
+    } else {
+      out += c;
+    }
+  }
+  if (i >= s.size()) return std::nullopt;
+  s.remove_prefix(i + 1);
+  return out;
+}
+
+bool ParseHexBytes(std::string_view s, std::vector<uint8_t>& out) {
+  s = TrimView(s);
+  if (s.empty()) return true;
+  size_t start = 0;
+  while (start <= s.size()) {
+    size_t end = s.find(',', start);
+    if (end == std::string_view::npos) end = s.size();
+    std::string_view byte = TrimView(s.substr(start, end - start));
+    if (byte.empty() || byte.size() > 2) return false;
+    unsigned value = 0;
+    for (char c : byte) {
+      int d = c >= '0' && c <= '9'   ? c - '0'
+              : c >= 'a' && c <= 'f' ? c - 'a' + 10
+              : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                     : -1;
+      if (d < 0) return false;
+      value = value * 16 + d;
+    }
+    out.push_back(static_cast<uint8_t>(value));
+    start = end + 1;
+  }
+  return true;
+}
+
+std::vector<uint8_t> Utf16Bytes(std::u16string_view text, bool terminate) {
+  std::vector<uint8_t> out;
+  for (char16_t c : text) {
+    out.push_back(static_cast<uint8_t>(c & 0xFF));
+    out.push_back(static_cast<uint8_t>(c >> 8));
+  }
+  if (terminate) out.insert(out.end(), {0, 0});
+  return out;
+}
+
+struct Parser {
+  Tree& tree;
+  Key* current = nullptr;  // null: before the first section or inside a deleted one
+  bool deleting = false;
+
+  std::optional<std::string> Section(std::string_view body) {
+    deleting = !body.empty() && body.front() == '-';
+    if (deleting) body.remove_prefix(1);
+    size_t slash = body.find('\\');
+    auto root = RootFromName(body.substr(0, slash));
+    if (!root) return "unknown root key '" + std::string(body.substr(0, slash)) + "'";
+    auto names = slash == std::string_view::npos ? std::vector<std::u16string>{}
+                                                 : SplitPath(cp::Utf8ToWide(body.substr(slash + 1)));
+    Key* key = &tree.roots[*root];
+    if (deleting) {
+      if (names.empty()) {
+        key->Clear();
+      } else {
+        for (size_t i = 0; key && i + 1 < names.size(); ++i) key = key->FindSubkey(names[i]);
+        if (key) key->RemoveSubkey(names.back());
+      }
+      current = nullptr;
+      return std::nullopt;
+    }
+    for (auto& name : names) key = key->AddSubkey(std::move(name));
+    current = key;
+    return std::nullopt;
+  }
+
+  std::optional<std::string> ValueLine(std::string_view line) {
+    std::u16string name;
+    if (line.front() == '@') {
+      line.remove_prefix(1);
+    } else {
+      auto quoted = ReadQuoted(line);
+      if (!quoted) return std::string("unterminated value name");
+      name = cp::Utf8ToWide(*quoted);
+    }
+    line = TrimView(line);
+    if (line.empty() || line.front() != '=') return std::string("expected '=' after the value name");
+    line = TrimView(line.substr(1));
+    if (!current && !deleting) return std::string("value outside a [key] section");
+    if (line == "-") {
+      if (current) current->RemoveValue(name);
+      return std::nullopt;
+    }
+    DWORD type;
+    std::vector<uint8_t> data;
+    if (!line.empty() && line.front() == '"') {
+      auto text = ReadQuoted(line);
+      if (!text || !TrimView(line).empty()) return std::string("malformed string data");
+      type = REG_SZ;
+      data = Utf16Bytes(cp::Utf8ToWide(*text), true);
+    } else if (line.substr(0, 6) == "dword:") {
+      std::string_view digits = line.substr(6);
+      if (digits.empty() || digits.size() > 8) return std::string("malformed dword data");
+      unsigned value = 0;
+      for (char c : digits) {
+        int d = c >= '0' && c <= '9'   ? c - '0'
+                : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                       : -1;
+        if (d < 0) return std::string("malformed dword data");
+        value = value * 16 + d;
+      }
+      type = REG_DWORD;
+      data = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
+              static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
+    } else if (line.substr(0, 4) == "hex:" || line.substr(0, 4) == "hex(") {
+      size_t colon = line.find(':');
+      type = REG_BINARY;
+      if (line[3] == '(') {
+        std::string_view digits = line.substr(4, colon == std::string_view::npos ? 0 : colon - 4);
+        if (colon == std::string_view::npos || digits.size() < 2 || digits.back() != ')')
+          return std::string("malformed hex type");
+        digits.remove_suffix(1);
+        type = 0;
+        for (char c : digits) {
+          int d = c >= '0' && c <= '9'   ? c - '0'
+                  : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                  : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                         : -1;
+          if (d < 0 || digits.size() > 8) return std::string("malformed hex type");
+          type = type * 16 + d;
+        }
+      }
+      if (!ParseHexBytes(line.substr(colon + 1), data)) return std::string("malformed hex data");
+    } else {
+      return "unrecognised value data '" + std::string(line) + "'";
+    }
+    if (current) current->SetValue(std::move(name), type, std::move(data));
+    return std::nullopt;
+  }
+};
+
+}  // namespace
+
+std::optional<std::string> ParseText(std::string_view raw, Tree& tree) {
+  tree.Clear();
+  std::string text = Decode(raw);
+  Parser parser{tree};
+  bool headerSeen = false;
+  size_t lineNumber = 0, pos = 0;
+  auto fail = [&](size_t number, const std::string& why) {
+    tree.Clear();
+    return "line " + std::to_string(number) + ": " + why;
+  };
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    std::string logical(TrimView(std::string_view(text).substr(pos, end - pos)));
+    pos = end + 1;
+    size_t first = ++lineNumber;
+    // A hex value continues on the next line after a trailing backslash.
+    while (!logical.empty() && logical.back() == '\\' && logical.find("=hex") != std::string::npos &&
+           pos < text.size()) {
+      end = text.find('\n', pos);
+      if (end == std::string::npos) end = text.size();
+      logical.pop_back();
+      logical += TrimView(std::string_view(text).substr(pos, end - pos));
+      pos = end + 1;
+      ++lineNumber;
+    }
+    if (logical.empty() || logical.front() == ';') continue;
+    if (!headerSeen) {
+      if (logical != kHeader) return fail(first, std::string("expected \"") + kHeader + "\"");
+      headerSeen = true;
+      continue;
+    }
+    std::optional<std::string> error;
+    if (logical.front() == '[') {
+      if (logical.back() != ']') return fail(first, "missing ']' at the end of the key line");
+      error = parser.Section(std::string_view(logical).substr(1, logical.size() - 2));
+    } else if (logical.front() == '"' || logical.front() == '@') {
+      error = parser.ValueLine(logical);
+    } else {
+      error = "unrecognised line '" + logical + "'";
+    }
+    if (error) return fail(first, *error);
+  }
+  if (!headerSeen && text.find_first_not_of(" \t\r\n") != std::string::npos)
+    return fail(1, std::string("expected \"") + kHeader + "\"");
+  return std::nullopt;
+}
+
+}  // namespace winsim::reg

@@ -1,0 +1,73 @@
+// winsim internal: the registry's key tree and its "Windows Registry Editor Version 5.00" text form.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "winsim/registry.h"
+
+namespace winsim::reg {
+
+enum Root : int { kClassesRoot = 0, kCurrentUser = 1, kLocalMachine = 2, kRootCount = 3 };
+extern const char* const kRootNames[kRootCount];
+
+struct Value {
+  std::u16string name;  // empty: the default value
+  DWORD type = 0;
+  std::vector<uint8_t> data;  // string types as UTF-16LE, as Windows keeps them
+};
+
+class Key {
+ public:
+  explicit Key(std::u16string name = {}) : name_(std::move(name)) {}
+  Key(const Key&) = delete;
+  Key& operator=(const Key&) = delete;
+  Key(Key&&) = default;
+  Key& operator=(Key&&) = default;
+
+  const std::u16string& Name() const { return name_; }
+  // Subkeys are kept in case-insensitive name order, the order Windows enumerates them in.
+  const std::vector<std::unique_ptr<Key>>& Subkeys() const { return subkeys_; }
+  const std::vector<Value>& Values() const { return values_; }  // in creation order
+
+  Key* FindSubkey(std::u16string_view name) const;
+  Key* AddSubkey(std::u16string name);  // returns the existing key of that name if there is one
+  bool RemoveSubkey(std::u16string_view name);
+  const Value* FindValue(std::u16string_view name) const;
+  void SetValue(std::u16string name, DWORD type, std::vector<uint8_t> data);
+  bool RemoveValue(std::u16string_view name);
+  void Clear();
+
+ private:
+  std::u16string name_;
+  std::vector<std::unique_ptr<Key>> subkeys_;
+  std::vector<Value> values_;
+};
+
+struct Tree {
+  Key roots[kRootCount];
+  void Clear() {
+    for (auto& root : roots) root.Clear();
+  }
+};
+
+// Splits a backslash-separated path into names; runs of backslashes and a trailing one are ignored.
+std::vector<std::u16string> SplitPath(std::u16string_view path);
+std::string JoinPath(int root, const std::vector<std::u16string>& path);  // UTF-8, "HKEY_...\a\b"
+
+// The text form: the header line, then one [section] per key in tree order, each followed by a blank line.
+std::string FormatTree(const Tree& tree);
+std::string FormatSubtree(int root, const std::vector<std::u16string>& path, const Key& key);
+
+// Parses a text into `tree` (which is cleared first). Returns "line N: reason" when the text is malformed.
+// Accepts UTF-8 (with or without a byte-order mark) and UTF-16LE with its byte-order mark.
+std::optional<std::string> ParseText(std::string_view text, Tree& tree);
+
+// Root names: HKEY_CLASSES_ROOT / HKCR, HKEY_CURRENT_USER / HKCU, HKEY_LOCAL_MACHINE / HKLM (any case).
+std::optional<int> RootFromName(std::string_view name);
+
+}  // namespace winsim::reg

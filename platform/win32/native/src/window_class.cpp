@@ -1,0 +1,106 @@
+// winsim desktop: window classes (RegisterClass, UnregisterClass, GetClassName).
+#include <algorithm>
+#include <cstring>
+
+#include "window_internal.h"
+
+using namespace winsim::desktop;
+
+namespace {
+
+bool IsAtom(LPCSTR name) {
+  return reinterpret_cast<uintptr_t>(name) < 0x10000;
+}
+
+ATOM Register(UINT style, WNDPROC proc, int wndExtra, HINSTANCE instance, LPCSTR name) {
+  if (!proc || !name || IsAtom(name) || !*name || wndExtra < 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  Desktop& d = State();
+  Lock lock(d.mutex);
+  std::string key = Lower(name);
+  if (d.classes.count(key)) {
+    SetLastError(ERROR_CLASS_ALREADY_EXISTS);
+    return 0;
+  }
+  WindowClass& c = d.classes[key];
+  c.name = name;
+  c.atom = d.nextAtom++;
+  c.style = style;
+  c.proc = proc;
+  c.wndExtra = wndExtra;
+  c.instance = instance;
+  return c.atom;
+}
+
+WindowClass* FindClass(Desktop& d, LPCSTR name) {
+  if (!name) return nullptr;
+  if (IsAtom(name)) {
+    auto atom = static_cast<ATOM>(reinterpret_cast<uintptr_t>(name));
+    for (auto& [key, c] : d.classes)
+      if (c.atom == atom) return &c;
+    return nullptr;
+  }
+  auto it = d.classes.find(Lower(name));
+  return it == d.classes.end() ? nullptr : &it->second;
+}
+
+}  // namespace
+
+namespace winsim::desktop {
+// Used by CreateWindowExA (window_create.cpp).
+WindowClass* LookUpClass(Desktop& d, LPCSTR name) {
+  return FindClass(d, name);
+}
+}  // namespace winsim::desktop
+
+WINSIM_API ATOM WINAPI RegisterClassA(const WNDCLASSA* c) {
+  if (!c) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  return Register(c->style, c->lpfnWndProc, c->cbWndExtra, c->hInstance, c->lpszClassName);
+}
+
+WINSIM_API ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* c) {
+  if (!c || c->cbSize != sizeof(WNDCLASSEXA)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  return Register(c->style, c->lpfnWndProc, c->cbWndExtra, c->hInstance, c->lpszClassName);
+}
+
+WINSIM_API BOOL WINAPI UnregisterClassA(LPCSTR lpClassName, HINSTANCE) {
+  Desktop& d = State();
+  Lock lock(d.mutex);
+  WindowClass* c = FindClass(d, lpClassName);
+  if (!c) {
+    SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
+    return FALSE;
+  }
+  if (c->windows > 0) {
+    SetLastError(ERROR_CLASS_HAS_WINDOWS);
+    return FALSE;
+  }
+  d.classes.erase(Lower(c->name));
+  return TRUE;
+}
+
+WINSIM_API int WINAPI GetClassNameA(HWND hWnd, LPSTR lpClassName, int nMaxCount) {
+  Desktop& d = State();
+  Lock lock(d.mutex);
+  Window* w = Find(d, hWnd);
+  if (!w) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+  }
+  if (!lpClassName || nMaxCount <= 0) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return 0;
+  }
+  size_t n = std::min(w->className.size(), static_cast<size_t>(nMaxCount - 1));
+  std::memcpy(lpClassName, w->className.data(), n);
+  lpClassName[n] = '\0';
+  return static_cast<int>(n);
+}

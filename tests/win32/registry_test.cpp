@@ -1,0 +1,459 @@
+// Tests of the emulated registry: keys and values under the three roots, the error codes, access rights,
+// injected refusals, the .reg text form and the backing file.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <winapi.h>
+
+#include "winsim/control.h"
+
+namespace {
+
+using winsim::control::RegistryRefusal;
+
+class RegistryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    winsim::control::Reset();
+    winsim::control::SetRegistryFile("");
+  }
+  void TearDown() override {
+    for (HKEY key : open_) RegCloseKey(key);
+    winsim::control::Reset();
+  }
+
+  // Creates (or opens) a key that the fixture closes at the end.
+  HKEY Create(HKEY root, const char* path, REGSAM sam = KEY_ALL_ACCESS) {
+    HKEY key = nullptr;
+    EXPECT_EQ(RegCreateKeyExA(root, path, 0, nullptr, 0, sam, nullptr, &key, nullptr), ERROR_SUCCESS) << path;
+    open_.push_back(key);
+    return key;
+  }
+  HKEY Open(HKEY root, const char* path, REGSAM sam) {
+    HKEY key = nullptr;
+    EXPECT_EQ(RegOpenKeyExA(root, path, 0, sam, &key), ERROR_SUCCESS) << path;
+    open_.push_back(key);
+    return key;
+  }
+
+  static void SetString(HKEY key, const char* name, const std::string& text) {
+    ASSERT_EQ(RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                             static_cast<DWORD>(text.size() + 1)),
+              ERROR_SUCCESS);
+  }
+  static std::string GetString(HKEY key, const char* name) {
+    char buffer[256] = {};
+    DWORD size = sizeof buffer, type = 0;
+    EXPECT_EQ(RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
+    return std::string(buffer, size ? size - 1 : 0);
+  }
+
+  std::vector<HKEY> open_;
+};
+
+TEST_F(RegistryTest, KeysAndValuesUnderEveryRoot) {
+  const struct {
+    HKEY root;
+    const char* name;
+  } roots[] = {{HKEY_CLASSES_ROOT, "HKEY_CLASSES_ROOT"},
+               {HKEY_CURRENT_USER, "HKEY_CURRENT_USER"},
+               {HKEY_LOCAL_MACHINE, "HKEY_LOCAL_MACHINE"}};
+  for (const auto& r : roots) {
+    SCOPED_TRACE(r.name);
+    DWORD disposition = 0;
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(r.root, "Software\\Quill\\Sub", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                              &disposition),
+              ERROR_SUCCESS);
+    open_.push_back(key);
+    EXPECT_EQ(disposition, static_cast<DWORD>(REG_CREATED_NEW_KEY));
+    SetString(key, "Text", r.name);
+    SetString(key, nullptr, "default");
+    DWORD number = 10;
+    ASSERT_EQ(RegSetValueExA(key, "Number", 0, REG_DWORD, reinterpret_cast<BYTE*>(&number), 4),
+              ERROR_SUCCESS);
+
+    HKEY again = Create(r.root, "Software\\Quill\\Sub");
+    HKEY read = Open(r.root, "Software\\Quill\\Sub", KEY_READ);
+    EXPECT_NE(again, read);
+    EXPECT_EQ(GetString(read, "Text"), r.name);
+    EXPECT_EQ(GetString(read, ""), "default");
+    DWORD value = 0, size = sizeof value, type = 0;
+    ASSERT_EQ(RegQueryValueExA(read, "Number", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(type, static_cast<DWORD>(REG_DWORD));
+    EXPECT_EQ(value, 10u);
+  }
+  std::string dump = winsim::control::DumpRegistry();
+  EXPECT_NE(
+      dump.find("[HKEY_CLASSES_ROOT\\Software\\Quill\\Sub]\n\"Text\"=\"HKEY_CLASSES_ROOT\"\n@=\"default\"\n"
+                "\"Number\"=dword:0000000a\n"),
+      std::string::npos)
+      << dump;
+  EXPECT_NE(dump.find("[HKEY_LOCAL_MACHINE\\Software\\Quill\\Sub]"), std::string::npos);
+}
+
+TEST_F(RegistryTest, NamesIgnoreCaseKeepTheirCaseAndEnumerateInOrder) {
+  HKEY parent = Create(HKEY_CURRENT_USER, "Software\\Order");
+  for (const char* name : {"Charlie", "alpha", "Bravo"}) Create(parent, name);
+  Create(HKEY_CURRENT_USER, "SOFTWARE\\order\\ALPHA");  // the same key again
+  std::vector<std::string> names;
+  char name[32];
+  for (DWORD i = 0;; ++i) {
+    DWORD chars = sizeof name;
+    LONG rc = RegEnumKeyExA(parent, i, name, &chars, nullptr, nullptr, nullptr, nullptr);
+    if (rc == ERROR_NO_MORE_ITEMS) break;
+    ASSERT_EQ(rc, ERROR_SUCCESS);
+    names.emplace_back(name, chars);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"alpha", "Bravo", "Charlie"}));
+
+  // Values keep their creation order and the case of their first writing.
+  for (const char* value : {"Zulu", "yankee", "XRAY"}) SetString(parent, value, value);
+  SetString(parent, "zulu", "again");
+  names.clear();
+  for (DWORD i = 0;; ++i) {
+    DWORD chars = sizeof name;
+    if (RegEnumValueA(parent, i, name, &chars, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+    names.emplace_back(name, chars);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"Zulu", "yankee", "XRAY"}));
+  EXPECT_EQ(GetString(parent, "ZULU"), "again");
+}
+
+TEST_F(RegistryTest, QueryAnswersSizesAndConvertsBetweenAnsiAndWide) {
+  HKEY key = Create(HKEY_CURRENT_USER, "Software\\Text");
+  SetString(key, "Greeting",
+            "Gr\xFC\xDF"
+            "e \x80");  // Windows-1252: Grüße €
+  DWORD size = 0, type = 0;
+  ASSERT_EQ(RegQueryValueExA(key, "Greeting", nullptr, &type, nullptr, &size), ERROR_SUCCESS);
+  EXPECT_EQ(size, 8u);
+  char small[4];
+  size = sizeof small;
+  EXPECT_EQ(RegQueryValueExA(key, "Greeting", nullptr, nullptr, reinterpret_cast<BYTE*>(small), &size),
+            ERROR_MORE_DATA);
+  EXPECT_EQ(size, 8u);
+
+  char16_t wide[16] = {};
+  size = sizeof wide;
+  ASSERT_EQ(RegQueryValueExW(key, u"GREETING", nullptr, &type, reinterpret_cast<BYTE*>(wide), &size),
+            ERROR_SUCCESS);
+  EXPECT_EQ(size, 16u);
+  EXPECT_EQ(std::u16string(wide), u"Grüße €");
+
+  const std::u16string euro = u"\u20AC \u0141";  // Ł has no Windows-1252 byte
+  ASSERT_EQ(RegSetValueExW(key, u"Wide", 0, REG_SZ, reinterpret_cast<const BYTE*>(euro.c_str()),
+                           static_cast<DWORD>((euro.size() + 1) * 2)),
+            ERROR_SUCCESS);
+  EXPECT_EQ(GetString(key, "Wide"), "\x80 ?");
+}
+
+TEST_F(RegistryTest, ErrorCodes) {
+  HKEY key = Create(HKEY_CURRENT_USER, "Software\\Errors\\Child");
+  HKEY parent = Create(HKEY_CURRENT_USER, "Software\\Errors");
+  HKEY readOnly = Open(HKEY_CURRENT_USER, "Software\\Errors", KEY_READ);
+  HKEY closed = nullptr;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software", 0, KEY_READ, &closed), ERROR_SUCCESS);
+  ASSERT_EQ(RegCloseKey(closed), ERROR_SUCCESS);
+  HKEY doomed = Create(HKEY_CURRENT_USER, "Software\\Doomed");
+  ASSERT_EQ(RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\Doomed"), ERROR_SUCCESS);
+  DWORD one = 1, size = 4, reserved = 0;
+  char buffer[8];
+  HKEY out = nullptr;
+  const BYTE* data = reinterpret_cast<const BYTE*>(&one);
+
+  const struct {
+    const char* what;
+    LONG got;
+    LONG expected;
+  } cases[] = {
+      {"open a missing key", RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Missing", 0, KEY_READ, &out),
+       ERROR_FILE_NOT_FOUND},
+      {"query a missing value", RegQueryValueExA(key, "Missing", nullptr, nullptr, nullptr, nullptr),
+       ERROR_FILE_NOT_FOUND},
+      {"query an unset default value", RegQueryValueExA(key, nullptr, nullptr, nullptr, nullptr, nullptr),
+       ERROR_FILE_NOT_FOUND},
+      {"delete a missing value", RegDeleteValueA(key, "Missing"), ERROR_FILE_NOT_FOUND},
+      {"delete a missing key", RegDeleteKeyA(parent, "Missing"), ERROR_FILE_NOT_FOUND},
+      {"a handle never opened", RegSetValueExA(reinterpret_cast<HKEY>(0x7777), "x", 0, REG_DWORD, data, 4),
+       ERROR_INVALID_HANDLE},
+      {"a null handle", RegQueryValueExA(nullptr, "x", nullptr, nullptr, nullptr, nullptr),
+       ERROR_INVALID_HANDLE},
+      {"a closed handle", RegCloseKey(closed), ERROR_INVALID_HANDLE},
+      {"a handle of a deleted key", RegSetValueExA(doomed, "x", 0, REG_DWORD, data, 4), ERROR_KEY_DELETED},
+      {"write through KEY_READ", RegSetValueExA(readOnly, "x", 0, REG_DWORD, data, 4), ERROR_ACCESS_DENIED},
+      {"delete a value through KEY_READ", RegDeleteValueA(readOnly, "x"), ERROR_ACCESS_DENIED},
+      {"create a subkey through KEY_READ",
+       RegCreateKeyExA(readOnly, "New", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &out, nullptr),
+       ERROR_ACCESS_DENIED},
+      {"delete a key with subkeys", RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\Errors"),
+       ERROR_ACCESS_DENIED},
+      {"delete a root", RegDeleteKeyA(HKEY_CURRENT_USER, ""), ERROR_ACCESS_DENIED},
+      {"enumerate past the end", RegEnumKeyExA(key, 0, buffer, &size, nullptr, nullptr, nullptr, nullptr),
+       ERROR_NO_MORE_ITEMS},
+      {"reserved not null", RegQueryValueExA(key, nullptr, &reserved, nullptr, nullptr, nullptr),
+       ERROR_INVALID_PARAMETER},
+      {"data without a size",
+       RegQueryValueExA(parent, "x", nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), nullptr),
+       ERROR_INVALID_PARAMETER},
+      {"a leading backslash", RegOpenKeyExA(HKEY_CURRENT_USER, "\\Software", 0, KEY_READ, &out),
+       ERROR_BAD_PATHNAME},
+      {"open below HKEY_USERS", RegOpenKeyExA(HKEY_USERS, ".DEFAULT", 0, KEY_READ, &out),
+       ERROR_FILE_NOT_FOUND},
+      {"create below HKEY_USERS",
+       RegCreateKeyExA(HKEY_USERS, "X", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &out, nullptr),
+       ERROR_ACCESS_DENIED},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.got, c.expected);
+  }
+  EXPECT_EQ(out, nullptr);
+}
+
+TEST_F(RegistryTest, EnumerationReportsMoreDataForShortBuffers) {
+  HKEY key = Create(HKEY_CURRENT_USER, "Software\\Enum");
+  Create(key, "LongSubkeyName");
+  SetString(key, "Value", "0123456789");
+  char name[4];
+  DWORD chars = sizeof name;
+  EXPECT_EQ(RegEnumKeyExA(key, 0, name, &chars, nullptr, nullptr, nullptr, nullptr), ERROR_MORE_DATA);
+  char valueName[16], data[4];
+  DWORD nameChars = sizeof valueName, dataSize = sizeof data;
+  EXPECT_EQ(RegEnumValueA(key, 0, valueName, &nameChars, nullptr, nullptr, reinterpret_cast<BYTE*>(data),
+                          &dataSize),
+            ERROR_MORE_DATA);
+  EXPECT_EQ(dataSize, 11u);
+  DWORD subkeys = 0, maxSubkey = 0, values = 0, maxName = 0;
+  ASSERT_EQ(RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, &subkeys, &maxSubkey, nullptr, &values, &maxName,
+                             nullptr, nullptr, nullptr),
+            ERROR_SUCCESS);
+  EXPECT_EQ(subkeys, 1u);
+  EXPECT_EQ(maxSubkey, 14u);
+  EXPECT_EQ(values, 1u);
+  EXPECT_EQ(maxName, 5u);
+}
+
+TEST_F(RegistryTest, RefusedKeysAnswerAccessDenied) {
+  const char* plugins = "Software\\Nektra\\OEAPI\\Plugins";
+  winsim::control::RefuseRegistryKey(HKEY_LOCAL_MACHINE, plugins, RegistryRefusal::Create);
+  HKEY key = nullptr;
+  EXPECT_EQ(
+      RegCreateKeyExA(HKEY_LOCAL_MACHINE, plugins, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+      ERROR_ACCESS_DENIED);
+  EXPECT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "software\\nektra\\oeapi\\plugins\\Below", 0, nullptr, 0,
+                            KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_ACCESS_DENIED);
+  EXPECT_EQ(key, nullptr);
+  // Nothing of the refused path was created, and the same path under another root is unaffected.
+  EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Nektra", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+  HKEY user = Create(HKEY_CURRENT_USER, plugins);
+
+  winsim::control::RefuseRegistryKey(HKEY_CURRENT_USER, plugins, RegistryRefusal::Write);
+  HKEY opened = Open(HKEY_CURRENT_USER, plugins, KEY_ALL_ACCESS);
+  EXPECT_EQ(RegSetValueExA(user, "Name", 0, REG_SZ, reinterpret_cast<const BYTE*>("x"), 2),
+            ERROR_ACCESS_DENIED);
+  EXPECT_EQ(RegSetValueExA(opened, "Name", 0, REG_SZ, reinterpret_cast<const BYTE*>("x"), 2),
+            ERROR_ACCESS_DENIED);
+  EXPECT_EQ(RegDeleteKeyA(HKEY_CURRENT_USER, plugins), ERROR_ACCESS_DENIED);
+
+  winsim::control::RefuseRegistryKey(HKEY_CURRENT_USER, "Software\\Nektra", RegistryRefusal::Open);
+  EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, plugins, 0, KEY_READ, &key), ERROR_ACCESS_DENIED);
+
+  // Lifting the refusals restores normal service.
+  winsim::control::RefuseRegistryKey(HKEY_CURRENT_USER, plugins, RegistryRefusal::None);
+  EXPECT_EQ(RegSetValueExA(user, "Name", 0, REG_SZ, reinterpret_cast<const BYTE*>("x"), 2), ERROR_SUCCESS);
+  winsim::control::Reset();
+  EXPECT_EQ(
+      RegCreateKeyExA(HKEY_LOCAL_MACHINE, plugins, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+      ERROR_SUCCESS);
+  RegCloseKey(key);
+}
+
+TEST_F(RegistryTest, TextFormRoundTrips) {
+  const std::string text =
+      "Windows Registry Editor Version 5.00\n"
+      "\n"
+      "[HKEY_CLASSES_ROOT\\CLSID]\n"
+      "\n"
+      "[HKEY_CLASSES_ROOT\\CLSID\\{82856651-DD6C-4B34-87DF-35143F8ACD67}]\n"
+      "@=\"QuillpostOEClass Object\"\n"
+      "\n"
+      "[HKEY_CURRENT_USER\\Software]\n"
+      "\n"
+      "[HKEY_CURRENT_USER\\Software\\Esc]\n"
+      "\"Quote \\\"and\\\\ slash\"=\"C:\\\\Program Files\\\\\\\"x\\\"\"\n"
+      "\"Caf\xC3\xA9\"=\"\xE2\x82\xAC\"\n"
+      "\"Bin\"=hex:00,01,fe,ff\n"
+      "\"Expand\"=hex(2):25,00,54,00,00,00\n"
+      "\"Count\"=dword:ffffffff\n"
+      "\n";
+  ASSERT_EQ(winsim::control::ImportRegistryText(text), std::nullopt);
+  EXPECT_EQ(winsim::control::DumpRegistry(), text);
+  HKEY key = Open(HKEY_CURRENT_USER, "Software\\Esc", KEY_READ);
+  EXPECT_EQ(GetString(key, "Quote \"and\\ slash"), "C:\\Program Files\\\"x\"");
+  EXPECT_EQ(GetString(key, "Caf\xE9"), "\x80");
+
+  // Long hex data is wrapped with a trailing backslash and read back whole.
+  HKEY wide = Create(HKEY_LOCAL_MACHINE, "Software\\Wide");
+  std::vector<BYTE> bytes(100);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<BYTE>(i);
+  ASSERT_EQ(RegSetValueExA(wide, "Blob", 0, REG_BINARY, bytes.data(), 100), ERROR_SUCCESS);
+  std::string dump = winsim::control::DumpRegistry();
+  EXPECT_NE(dump.find(",\\\n  "), std::string::npos);
+  winsim::control::ClearRegistry();
+  ASSERT_EQ(winsim::control::ImportRegistryText(dump), std::nullopt);
+  std::vector<BYTE> back(128);
+  DWORD size = static_cast<DWORD>(back.size());
+  HKEY reopened = Open(HKEY_LOCAL_MACHINE, "Software\\Wide", KEY_READ);
+  ASSERT_EQ(RegQueryValueExA(reopened, "Blob", nullptr, nullptr, back.data(), &size), ERROR_SUCCESS);
+  back.resize(size);
+  EXPECT_EQ(back, bytes);
+}
+
+TEST_F(RegistryTest, MalformedTextsAreRejectedWithTheLine) {
+  const std::string header = "Windows Registry Editor Version 5.00\n\n";
+  const struct {
+    std::string text;
+    std::string error;
+  } cases[] = {
+      {"REGEDIT4\n", "line 1: expected \"Windows Registry Editor Version 5.00\""},
+      {header + "\"a\"=\"b\"\n", "line 3: value outside a [key] section"},
+      {header + "[HKEY_NOWHERE\\X]\n", "line 3: unknown root key 'HKEY_NOWHERE'"},
+      {header + "[HKEY_CURRENT_USER\\X]\n\"n\"=dword:xyz\n", "line 4: malformed dword data"},
+      {header + "[HKEY_CURRENT_USER\\X]\n\"n\"=\"open\n", "line 4: malformed string data"},
+      {header + "[HKEY_CURRENT_USER\\X]\n\"n=\"x\"\n", "line 4: expected '=' after the value name"},
+      {header + "[HKEY_CURRENT_USER\\X]\n\"n\"=hex:1,zz\n", "line 4: malformed hex data"},
+      {header + "[HKEY_CURRENT_USER\\X\n", "line 3: missing ']' at the end of the key line"},
+      {header + "[HKEY_CURRENT_USER\\X]\nstray\n", "line 4: unrecognised line 'stray'"},
+  };
+  HKEY key = Create(HKEY_CURRENT_USER, "Software\\Kept");
+  SetString(key, "v", "kept");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(winsim::control::ImportRegistryText(c.text), c.error);
+    EXPECT_EQ(GetString(key, "v"), "kept");
+  }
+}
+
+// ---- the backing file ----
+
+class RegistryFileTest : public RegistryTest {
+ protected:
+  void SetUp() override {
+    RegistryTest::SetUp();
+    dir_ = std::filesystem::temp_directory_path() /
+           ("winsim-registry-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    file_ = (dir_ / "registry.reg").string();
+  }
+  void TearDown() override {
+    RegistryTest::TearDown();
+    std::filesystem::remove_all(dir_);
+  }
+  static std::string Read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  std::filesystem::path dir_;
+  std::string file_;
+};
+
+TEST_F(RegistryFileTest, ChangesAreWrittenAtOnceAndChangesOnDiskAreReadAgain) {
+  winsim::control::SetRegistryFile(file_);
+  HKEY key = Create(HKEY_CURRENT_USER, "Software\\Shared");
+  SetString(key, "First", "1");
+  EXPECT_EQ(Read(file_),
+            "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software]\n\n"
+            "[HKEY_CURRENT_USER\\Software\\Shared]\n\"First\"=\"1\"\n\n");
+  // Another writer replaces the file; the next call sees its contents, and open handles stay valid.
+  std::string other =
+      "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software\\Shared]\n\"Second\"=\"2\"\n";
+  std::ofstream(file_ + ".new") << other;
+  std::filesystem::rename(file_ + ".new", file_);
+  EXPECT_EQ(GetString(key, "Second"), "2");
+  EXPECT_EQ(RegQueryValueExA(key, "First", nullptr, nullptr, nullptr, nullptr), ERROR_FILE_NOT_FOUND);
+  SetString(key, "Third", "3");
+  EXPECT_NE(Read(file_).find("\"Second\"=\"2\"\n\"Third\"=\"3\"\n"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(file_ + ".tmp." + std::to_string(::getpid())));
+}
+
+TEST_F(RegistryFileTest, MalformedFileStartsEmptyAndIsKept) {
+  std::ofstream(file_) << "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\X]\n\"a\"=what\n";
+  winsim::control::SetRegistryFile(file_);
+  ::testing::internal::CaptureStderr();
+  HKEY key = nullptr;
+  EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "X", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+  std::string error = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(error.find("line 4: unrecognised value data 'what'"), std::string::npos) << error;
+  EXPECT_NE(error.find(file_), std::string::npos) << error;
+  Create(HKEY_CURRENT_USER, "Y");
+  EXPECT_NE(Read(file_ + ".bad").find("\"a\"=what"), std::string::npos);
+  EXPECT_NE(Read(file_).find("[HKEY_CURRENT_USER\\Y]"), std::string::npos);
+}
+
+TEST_F(RegistryFileTest, EnvironmentNamesTheFileAndWriteFailuresAreReported) {
+  ::setenv("WINSIM_REGISTRY", file_.c_str(), 1);
+  winsim::control::Reset();
+  ::unsetenv("WINSIM_REGISTRY");
+  EXPECT_EQ(winsim::control::RegistryFile(), file_);
+  Create(HKEY_CLASSES_ROOT, "QuillpostOE.QuillpostOEClass");
+  EXPECT_NE(Read(file_).find("[HKEY_CLASSES_ROOT\\QuillpostOE.QuillpostOEClass]"), std::string::npos);
+
+  std::string unwritable = (dir_ / "missing" / "registry.reg").string();
+  winsim::control::SetRegistryFile(unwritable);
+  HKEY key = nullptr;
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\X", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                            nullptr),
+            ERROR_CANTWRITE);
+  std::string error = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(error.find("cannot write the registry file '" + unwritable + "'"), std::string::npos) << error;
+  EXPECT_EQ(key, nullptr);
+  EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\X", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+}
+
+// A second process, the reg tool, writes and reads the same file as this process.
+TEST_F(RegistryFileTest, AnotherProcessSeesWhatThisOneWroteAndTheReverse) {
+  const char* bin = std::getenv("QP_BIN_DIR");
+  ASSERT_NE(bin, nullptr) << "QP_BIN_DIR names the folder of the reg tool";
+  winsim::control::SetRegistryFile(file_);
+  HKEY key = Create(HKEY_LOCAL_MACHINE, "Software\\Nektra\\OEAPI\\Plugins");
+  SetString(key, "Quillpost (QuillpostOE.QuillpostOEClass)", "QuillpostOE.QuillpostOEClass");
+
+  std::string command =
+      "WINSIM_REGISTRY='" + file_ + "' '" + bin + "/reg' query 'HKLM\\Software\\Nektra\\OEAPI\\Plugins'";
+  std::FILE* pipe = ::popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string output;
+  char chunk[256];
+  while (size_t n = std::fread(chunk, 1, sizeof chunk, pipe)) output.append(chunk, n);
+  EXPECT_EQ(::pclose(pipe), 0);
+  EXPECT_EQ(output,
+            "\nHKEY_LOCAL_MACHINE\\Software\\Nektra\\OEAPI\\Plugins\n"
+            "    Quillpost (QuillpostOE.QuillpostOEClass)    REG_SZ    QuillpostOE.QuillpostOEClass\n\n");
+
+  command = "WINSIM_REGISTRY='" + file_ + "' '" + bin +
+            "/reg' add 'HKLM\\Software\\Nektra\\OEAPI\\Plugins' /v Other /t REG_DWORD /d 0x2a /f >/dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  DWORD value = 0, size = sizeof value;
+  EXPECT_EQ(RegQueryValueExA(key, "Other", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size),
+            ERROR_SUCCESS);
+  EXPECT_EQ(value, 42u);
+}
+
+}  // namespace
