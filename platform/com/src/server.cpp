@@ -1,0 +1,71 @@
+// The module's server counts and the module's own handle and file name.
+#include "qp/com/server.h"
+
+#include <vector>
+
+namespace qp::com {
+namespace {
+// Its address lies inside the module that links this library.
+const char kModuleMarker = 0;
+}  // namespace
+
+Server& Server::Instance() noexcept {
+  static Server server;
+  return server;
+}
+
+void Server::Lock(bool lock) noexcept {
+  if (lock) {
+    ++locks_;
+    return;
+  }
+  long current = locks_.load();
+  while (current > 0 && !locks_.compare_exchange_weak(current, current - 1)) {
+  }
+}
+
+HRESULT Server::CanUnloadNow() const noexcept {
+  return objects_.load() == 0 && locks_.load() == 0 && factories_.load() == 0 ? S_OK : S_FALSE;
+}
+
+HMODULE ThisModule() noexcept {
+  HMODULE module = nullptr;
+  if (!GetModuleHandleExA(
+          GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+          &kModuleMarker, &module))
+    return nullptr;
+  return module;
+}
+
+std::string ThisModuleFileName() {
+  HMODULE module = ThisModule();
+  if (!module) return {};
+  std::string path(MAX_PATH, '\0');
+  for (;;) {
+    const DWORD size = GetModuleFileNameA(module, path.data(), static_cast<DWORD>(path.size()));
+    if (size == 0) return {};
+    if (size < path.size()) {
+      path.resize(size);
+      return path;
+    }
+    path.resize(path.size() * 2);
+  }
+}
+
+std::u16string ThisModuleFileNameW() {
+  HMODULE module = ThisModule();
+  if (!module) return {};
+  std::vector<WCHAR> path(MAX_PATH);
+  for (;;) {
+    const DWORD size = GetModuleFileNameW(module, path.data(), static_cast<DWORD>(path.size()));
+    if (size == 0) return {};
+    if (size < path.size()) {
+      std::u16string result(size, u'\0');
+      for (DWORD i = 0; i < size; ++i) result[i] = static_cast<char16_t>(path[i]);
+      return result;
+    }
+    path.resize(path.size() * 2);
+  }
+}
+
+}  // namespace qp::com
