@@ -1,0 +1,201 @@
+// COM objects and their class factories: TComObject, TAutoObject, TComObjectFactory, TAutoObjectFactory.
+#pragma once
+
+#include <winapi.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "qp/com/com_ptr.h"
+#include "qp/com/dispatch.h"
+#include "qp/com/object.h"
+#include "vcl/SysUtils.h"
+#include "vcl/System.h"
+
+namespace vcl {
+
+class TComServer;
+class TComObjectFactory;
+
+// A class registration that Windows refused.
+class EOleRegistrationError : public EOleSysError {
+ public:
+  using EOleSysError::EOleSysError;
+};
+
+enum TClassInstancing { ciInternal, ciSingleInstance, ciMultiInstance };
+enum TThreadingModel { tmSingle, tmApartment, tmFree, tmBoth, tmNeutral };
+
+// The C++ side of an object that a factory makes. The factory records itself in the object and runs
+// Initialize right after construction; an exception there fails the creation request.
+class TComObject : public TObject {
+ public:
+  TComObject(const TComObject&) = delete;
+  TComObject& operator=(const TComObject&) = delete;
+  virtual ~TComObject() = default;
+
+  virtual void Initialize() {}
+  TComObjectFactory* Factory() const noexcept { return factory_; }
+  // The object's IUnknown; no reference added.
+  virtual IUnknown* ComUnknown() noexcept = 0;
+
+ protected:
+  TComObject() = default;
+
+ private:
+  friend class TComObjectFactory;
+  TComObjectFactory* factory_ = nullptr;
+};
+
+// An automation object: IDispatch answered from the module's type library for its default interface.
+class TAutoObject : public TComObject {
+ protected:
+  TAutoObject() = default;
+  // The object's IDispatch (its default interface), for the IDispatch slots of its other dual interfaces.
+  virtual IDispatch* AutoDispatch() noexcept = 0;
+
+  // The IDispatch part of a further dual interface goes to the object's own IDispatch.
+  HRESULT AutoGetTypeInfoCount(UINT* count) { return AutoDispatch()->GetTypeInfoCount(count); }
+  HRESULT AutoGetTypeInfo(UINT index, LCID lcid, ITypeInfo** info) {
+    return AutoDispatch()->GetTypeInfo(index, lcid, info);
+  }
+  HRESULT AutoGetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID lcid, DISPID* ids) {
+    return AutoDispatch()->GetIDsOfNames(riid, names, count, lcid, ids);
+  }
+  HRESULT AutoInvoke(DISPID member, REFIID riid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
+                     EXCEPINFO* excepInfo, UINT* argErr) {
+    return AutoDispatch()->Invoke(member, riid, lcid, flags, params, result, excepInfo, argErr);
+  }
+};
+
+// The COM object of an automation class: Base holds the behaviour (a TAutoObject, possibly implementing
+// further dual interfaces named by `using ComInterface = ...`), DefaultInterface is the coclass's default
+// dual interface, answered through the type library.
+template <class Derived, class Base, class DefaultInterface, class... Others>
+class TAutoObjectOf : public qp::com::ComObject<Derived, qp::com::TypeInfoDispatch<DefaultInterface>, Base, Others...> {
+ public:
+  IUnknown* ComUnknown() noexcept override { return this->Identity(); }
+
+  // One IDispatch for every dual interface of the object.
+  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
+    return qp::com::TypeInfoDispatch<DefaultInterface>::GetTypeInfoCount(count);
+  }
+  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT index, LCID lcid, ITypeInfo** info) override {
+    return qp::com::TypeInfoDispatch<DefaultInterface>::GetTypeInfo(index, lcid, info);
+  }
+  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID lcid,
+                                          DISPID* ids) override {
+    return qp::com::TypeInfoDispatch<DefaultInterface>::GetIDsOfNames(riid, names, count, lcid, ids);
+  }
+  HRESULT STDMETHODCALLTYPE Invoke(DISPID member, REFIID riid, LCID lcid, WORD flags, DISPPARAMS* params,
+                                   VARIANT* result, EXCEPINFO* excepInfo, UINT* argErr) override {
+    return qp::com::TypeInfoDispatch<DefaultInterface>::Invoke(member, riid, lcid, flags, params, result,
+                                                               excepInfo, argErr);
+  }
+
+ protected:
+  TAutoObjectOf() = default;
+  ~TAutoObjectOf() override = default;
+  IDispatch* AutoDispatch() noexcept override { return static_cast<DefaultInterface*>(this); }
+};
+
+// A class reference for a factory: how to construct an object of the class (reference count 1).
+struct TComClass {
+  const char* ClassName;
+  TComObject* (*Create)();
+};
+
+template <class T>
+constexpr TComClass ComClassOf(const char* name) {
+  return {name, []() -> TComObject* { return new T(); }};
+}
+
+// A row of a class registration: a key under HKEY_CLASSES_ROOT, a value name ("" for the default) and data.
+struct TRegistryRow {
+  std::string Key;
+  std::string ValueName;
+  std::string Data;
+};
+
+// IClassFactory of one class. The server's class manager keeps it for the module's lifetime; references
+// that clients hold count as factory references of the server (DllCanUnloadNow).
+class TComObjectFactory : public IClassFactory {
+ public:
+  TComObjectFactory(TComServer& comServer, TComClass comClass, const CLSID& classId, std::string className,
+                    std::string description, TClassInstancing instancing, TThreadingModel threadingModel);
+  TComObjectFactory(const TComObjectFactory&) = delete;
+  TComObjectFactory& operator=(const TComObjectFactory&) = delete;
+  virtual ~TComObjectFactory() = default;
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
+  ULONG STDMETHODCALLTYPE AddRef() override;
+  ULONG STDMETHODCALLTYPE Release() override;
+  HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override;
+  HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) override;
+
+  // Writes (true) or removes (false) the class's standard COM registration.
+  virtual void UpdateRegistry(bool Register);
+
+  const CLSID& ClassID() const noexcept { return classId_; }
+  const std::string& ClassName() const {
+    EnsureNames();
+    return className_;
+  }
+  const std::string& Description() const {
+    EnsureNames();
+    return description_;
+  }
+  std::string ProgID() const;
+  TComServer& ComServer() const noexcept { return comServer_; }
+  TComClass ComClass() const noexcept { return comClass_; }
+  // When construction raises, show the message in a box captioned "DAX Error" before failing.
+  bool ShowErrors() const noexcept { return showErrors_; }
+  void SetShowErrors(bool value) noexcept { showErrors_ = value; }
+
+  // The rows that registration writes, in order; unregistration removes their keys in reverse order.
+  virtual std::vector<TRegistryRow> RegistryRows() const;
+
+ protected:
+  // Fills in a name and description that the constructor did not know (read on first use, not while the
+  // library is being loaded).
+  virtual void LoadNames(std::string& className, std::string& description) const;
+
+ private:
+  void EnsureNames() const {
+    if (namesKnown_) return;
+    LoadNames(className_, description_);
+    namesKnown_ = true;
+  }
+
+  TComServer& comServer_;
+  TComClass comClass_;
+  CLSID classId_;
+  mutable std::string className_;
+  mutable std::string description_;
+  mutable bool namesKnown_ = false;
+  TClassInstancing instancing_;
+  TThreadingModel threadingModel_;
+  bool showErrors_ = true;
+  std::atomic<long> refs_{0};
+};
+
+// The factory of an automation class: name and description come from the coclass in the server's type
+// library; the registration adds the type library's version and id.
+class TAutoObjectFactory : public TComObjectFactory {
+ public:
+  TAutoObjectFactory(TComServer& comServer, TComClass autoClass, const CLSID& classId,
+                     TClassInstancing instancing, TThreadingModel threadingModel);
+
+  std::vector<TRegistryRow> RegistryRows() const override;
+
+ protected:
+  void LoadNames(std::string& className, std::string& description) const override;
+};
+
+// Writes one key's value under HKEY_CLASSES_ROOT; EOleRegistrationError when Windows refuses.
+void CreateRegKey(const std::string& key, const std::string& valueName, const std::string& data);
+// Removes a key under HKEY_CLASSES_ROOT; a missing key is not an error.
+void DeleteRegKey(const std::string& key);
+
+}  // namespace vcl

@@ -1,0 +1,58 @@
+// The module's COM server: its type library, its class factories and the four exports built on them.
+#pragma once
+
+#include <winapi.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "qp/com/com_ptr.h"
+#include "vcl/ComObj.h"
+
+namespace vcl {
+
+class TComServer {
+ public:
+  TComServer(const TComServer&) = delete;
+  TComServer& operator=(const TComServer&) = delete;
+
+  // The module's server, made on first use.
+  static TComServer& Instance();
+
+  // The server keeps the factory until the module is unloaded.
+  template <class Factory, class... Args>
+  Factory& AddFactory(Args&&... args) {
+    auto factory = std::make_unique<Factory>(*this, std::forward<Args>(args)...);
+    Factory& result = *factory;
+    factories_.push_back(std::move(factory));
+    return result;
+  }
+  TComObjectFactory* FindFactory(const CLSID& classId) const noexcept;
+  const std::vector<std::unique_ptr<TComObjectFactory>>& Factories() const noexcept { return factories_; }
+
+  // The module's own type library (TYPELIB 1 of the module file), loaded on first use; raises EOleSysError.
+  ITypeLib* TypeLib();
+  // The type library's name: the first half of every ProgID of the server.
+  std::string ServerName();
+  // The module's file name, in its short form when it contains a blank (as COM registration writes it).
+  std::string ServerFileName() const;
+
+  // Type library, then every factory's UpdateRegistry; unregistration does the same in the same order.
+  void UpdateRegistry(bool Register);
+
+  // The four exports.
+  HRESULT GetClassObject(REFCLSID classId, REFIID riid, void** ppv) noexcept;
+  HRESULT CanUnloadNow() const noexcept;
+  HRESULT RegisterServer() noexcept;
+  HRESULT UnregisterServer() noexcept;
+
+ private:
+  TComServer() = default;
+  qp::com::ComPtr<ITypeLib> typeLib_;
+  std::vector<std::unique_ptr<TComObjectFactory>> factories_;
+};
+
+inline TComServer& ComServer() { return TComServer::Instance(); }
+
+}  // namespace vcl

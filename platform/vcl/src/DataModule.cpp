@@ -1,0 +1,90 @@
+// TDataModule: built from the forms of its classes, then OnCreate; OnDestroy before it goes.
+#include "vcl/DataModule.h"
+
+#include "vcl/FormResources.h"
+#include "vcl/Forms.h"
+#include "vcl/Streaming.h"
+
+namespace vcl {
+
+TDataModule::TDataModule(TComponent* owner) : TComponent(owner) {}
+
+void TDataModule::DescribeClass(TClassBuilder<TDataModule>& c) {
+  c.Property("OldCreateOrder", &TDataModule::oldCreateOrder_).Default(false);
+  c.Property("OnCreate", &TDataModule::onCreate_);
+  c.Property("OnDestroy", &TDataModule::onDestroy_);
+}
+
+bool InitInheritedComponent(TComponent& root, const TClassInfo& rootAncestor) {
+  // The classes from just below rootAncestor down to root's own class.
+  std::vector<TClass> chain;
+  for (TClass c = &root.ClassType(); c && c != &rootAncestor; c = c->Parent()) chain.insert(chain.begin(), c);
+  bool found = false;
+  for (TClass c : chain) {
+    const std::optional<std::string> text = FindFormResource(c->Name());
+    if (!text) continue;
+    // An ancestor's form names the ancestor's class; it is read into this root all the same.
+    const std::string formClass = FormClassName(*text);
+    if (formClass.empty() || SameText(formClass, root.ClassName())) {
+      ReadComponentText(*text, root);
+    } else {
+      std::string adjusted = *text;
+      const size_t at = adjusted.find(formClass);
+      adjusted.replace(at, formClass.size(), root.ClassName());
+      ReadComponentText(adjusted, root);
+    }
+    found = true;
+  }
+  return found;
+}
+
+void TDataModule::AfterConstruction() {
+  TComponent::AfterConstruction();
+  if (!createNew_ && &ClassType() != &TDataModule::StaticClass() && !ComponentState().Contains(csDesigning)) {
+    if (!InitInheritedComponent(*this, TDataModule::StaticClass()))
+      throw EResNotFound("Resource " + UpperCase(ClassName()) + " not found");
+  }
+  DoCreate();
+}
+
+void TDataModule::BeforeDestruction() {
+  TComponent::BeforeDestruction();
+  if (!destroyed_) {
+    destroyed_ = true;
+    DoDestroy();
+  }
+}
+
+void TDataModule::DoCreate() {
+  if (!onCreate_.Assigned()) return;
+  try {
+    onCreate_(this);
+  } catch (Exception& e) {
+    Application().HandleException(this, e);
+  }
+}
+
+void TDataModule::DoDestroy() {
+  if (!onDestroy_.Assigned()) return;
+  try {
+    onDestroy_(this);
+  } catch (Exception& e) {
+    Application().HandleException(this, e);
+  }
+}
+
+// The module's design size, kept so that a form read and written again keeps it.
+void TDataModule::DefineProperties(TFiler& filer) {
+  TComponent::DefineProperties(filer);
+  filer.DefineProperty(
+      "Height", [this](TReader& r) { designHeight_ = r.ReadInteger(); },
+      [this](TWriter& w) { w.WriteInteger(designHeight_); }, designHeight_ != 0);
+  filer.DefineProperty(
+      "Width", [this](TReader& r) { designWidth_ = r.ReadInteger(); },
+      [this](TWriter& w) { w.WriteInteger(designWidth_); }, designWidth_ != 0);
+  filer.DefineProperty(
+      "PixelsPerInch", [this](TReader& r) { pixelsPerInch_ = r.ReadInteger(); },
+      [this](TWriter& w) { w.WriteInteger(pixelsPerInch_); }, pixelsPerInch_ != 0);
+}
+
+}  // namespace vcl

@@ -1,0 +1,3 @@
+object ThrowingModule: TThrowingModule
+  OnCreate = Explode
+end
