@@ -1,0 +1,668 @@
+// Unit zebOEIntf: the OEAPI wrapper components (server data, connecting, forwarding, event dispatch).
+#include "oeapi/zebOEIntf.h"
+
+#include <cstddef>
+#include <string>
+#include <utility>
+
+#include "qp/com/strings.h"
+#include "qp/com/unique.h"
+#include "qp/com/variant.h"
+#include "vcl/TypInfo.h"
+
+namespace oeapi {
+
+namespace {
+
+using qp::com::ComPtr;
+
+constexpr const char* BaseName(const char* path) {
+  const char* base = path;
+  for (const char* p = path; *p; ++p)
+    if (*p == '/' || *p == '\\') base = p + 1;
+  return base;
+}
+
+// The assertion failure of a forwarding call without interface, placed like an assertion of this unit:
+// "<message> (zebOEIntf.cpp, line N)".
+[[noreturn]] void RaiseNotConnected(int line) {
+  throw vcl::EAssertionFailed(std::string(kNotConnectedMessage) + " (" + BaseName(__FILE__) + ", line " +
+                              std::to_string(line) + ")");
+}
+
+// The server's default interface; nullptr for no server. A server without the interface raises.
+template <class I>
+ComPtr<I> QueryDefault(const ComPtr<IUnknown>& server) {
+  if (!server) return {};
+  ComPtr<I> intf;
+  const HRESULT hr = server->QueryInterface(__uuidof(I), intf.put_void());
+  if (FAILED(hr) || !intf) vcl::OleServerError(FAILED(hr) ? hr : E_NOINTERFACE, "Interface not supported");
+  return intf;
+}
+
+int IntArg(vcl::TVariantArray params, std::size_t index) {
+  if (index >= params.size()) vcl::OleServerError(DISP_E_BADPARAMCOUNT, "Missing event argument");
+  return qp::com::VariantToInt32(params[index]);
+}
+
+// Calls an assigned handler with the sender and the first N arguments as integers, converted in order.
+template <std::size_t N, class Event>
+void Raise(const Event& event, vcl::TObject* sender, vcl::TVariantArray params) {
+  if (!event.Assigned()) return;
+  if constexpr (N == 0) {
+    event(sender);
+  } else {
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+      const int args[N] = {IntArg(params, I)...};
+      event(sender, args[I]...);
+    }
+    (std::make_index_sequence<N>{});
+  }
+}
+
+// Out arguments are emptied before the call; the host leaves them so when it has nothing.
+template <class I>
+I** Emptied(ComPtr<I>& out) {
+  return out.put();
+}
+LONG* Emptied(LONG& out) {
+  out = 0;
+  return &out;
+}
+
+qp::com::UniqueBstr Bstr(const std::u16string& text) {
+  return qp::com::ToBstr(text);
+}
+
+const GUID kNoEvents = {};
+
+vcl::TServerData gOEIdentityData = {CLSID_OEIdentity, IID_IOEIdentity, kNoEvents, nullptr, 500, 0};
+vcl::TServerData gOEAPIInitData = {CLSID_OEAPIInit, IID_IOEAPIInit, DIID_IOEAPIInitEvents, nullptr, 500, 0};
+vcl::TServerData gOEMenuItemData = {
+    CLSID_OEMenuItem, IID_IOEMenuItem, DIID_IOEMenuItemEvents, nullptr, 500, 0};
+vcl::TServerData gOEButtonData = {CLSID_OEButton, IID_IOEButton, DIID_IOEButtonEvents, nullptr, 500, 0};
+vcl::TServerData gOEAPIObjData = {CLSID_OEAPIObj, IID_IOEAPIObj, DIID_IOEAPIObjEvents, nullptr, 500, 0};
+vcl::TServerData gOEFolderManagerData = {
+    CLSID_OEFolderManager, IID_IOEFolderManager, DIID_IOEFolderManagerEvents, nullptr, 500, 0};
+
+}  // namespace
+
+// ---- TOEIdentity
+// ----------------------------------------------------------------------------------------------
+
+TOEIdentity::TOEIdentity(vcl::TComponent* owner) : TOleServer(owner) {
+  TOEIdentity::SetServerData();
+}
+TOEIdentity::~TOEIdentity() {
+  TOEIdentity::Disconnect();
+}
+vcl::TServerData& TOEIdentity::ClassServerData() noexcept {
+  return gOEIdentityData;
+}
+void TOEIdentity::SetServerData() {
+  UseServerData(&gOEIdentityData);
+}
+
+void TOEIdentity::Connect() {
+  if (intf_) return;
+  intf_ = QueryDefault<IOEIdentity>(GetServer());
+}
+
+void TOEIdentity::Disconnect() {
+  intf_.reset();
+}
+
+ComPtr<IOEIdentity> TOEIdentity::DefaultInterface() {
+  if (!intf_) Connect();
+  if (!intf_) RaiseNotConnected(__LINE__);
+  return intf_;
+}
+
+HRESULT TOEIdentity::GetCurrentIdentityID(std::u16string& identityId) {
+  identityId.clear();
+  qp::com::UniqueBstr value;
+  const HRESULT hr = DefaultInterface()->GetCurrentIdentityID(value.put());
+  identityId = qp::com::ToU16(value.get());
+  return hr;
+}
+
+void TOEIdentity::DescribeClass(vcl::TClassBuilder<TOEIdentity>&) {}
+
+// ---- TOEAPIInit
+// -----------------------------------------------------------------------------------------------
+
+TOEAPIInit::TOEAPIInit(vcl::TComponent* owner) : TOleServer(owner) {
+  TOEAPIInit::SetServerData();
+}
+TOEAPIInit::~TOEAPIInit() {
+  TOEAPIInit::Disconnect();
+}
+vcl::TServerData& TOEAPIInit::ClassServerData() noexcept {
+  return gOEAPIInitData;
+}
+void TOEAPIInit::SetServerData() {
+  UseServerData(&gOEAPIInitData);
+}
+
+void TOEAPIInit::Connect() {
+  if (intf_) return;
+  const ComPtr<IUnknown> server = GetServer();
+  ConnectEvents(server.get());
+  try {
+    intf_ = QueryDefault<IOEAPIInit>(server);
+  } catch (...) {
+    DisconnectEvents();
+    throw;
+  }
+}
+
+void TOEAPIInit::Disconnect() {
+  if (!intf_) return;
+  DisconnectEvents();
+  intf_.reset();
+}
+
+ComPtr<IOEAPIInit> TOEAPIInit::DefaultInterface() {
+  if (!intf_) Connect();
+  if (!intf_) RaiseNotConnected(__LINE__);
+  return intf_;
+}
+
+void TOEAPIInit::InvokeEvent(DISPID dispid, vcl::TVariantArray params) {
+  switch (dispid) {
+    case dispids::OEAPIInit::OnInitOEAPI:
+      Raise<0>(OnInitOEAPI_, this, params);
+      break;
+    case dispids::OEAPIInit::OnShutdownOEAPI:
+      Raise<0>(OnShutdownOEAPI_, this, params);
+      break;
+    default:
+      break;
+  }
+}
+
+void TOEAPIInit::DescribeClass(vcl::TClassBuilder<TOEAPIInit>& c) {
+  c.Property("OnInitOEAPI", &TOEAPIInit::OnInitOEAPI, &TOEAPIInit::SetOnInitOEAPI);
+  c.Property("OnShutdownOEAPI", &TOEAPIInit::OnShutdownOEAPI, &TOEAPIInit::SetOnShutdownOEAPI);
+}
+
+// ---- TOEMenuItem
+// ----------------------------------------------------------------------------------------------
+
+TOEMenuItem::TOEMenuItem(vcl::TComponent* owner) : TOleServer(owner) {
+  TOEMenuItem::SetServerData();
+}
+TOEMenuItem::~TOEMenuItem() {
+  TOEMenuItem::Disconnect();
+}
+vcl::TServerData& TOEMenuItem::ClassServerData() noexcept {
+  return gOEMenuItemData;
+}
+void TOEMenuItem::SetServerData() {
+  UseServerData(&gOEMenuItemData);
+}
+
+void TOEMenuItem::Connect() {
+  if (intf_) return;
+  const ComPtr<IUnknown> server = GetServer();
+  ConnectEvents(server.get());
+  try {
+    intf_ = QueryDefault<IOEMenuItem>(server);
+  } catch (...) {
+    DisconnectEvents();
+    throw;
+  }
+}
+
+void TOEMenuItem::ConnectTo(IOEMenuItem* intf) {
+  Disconnect();
+  intf_ = ComPtr<IOEMenuItem>::copy(intf);
+  ConnectEvents(intf_.get());
+}
+
+void TOEMenuItem::Disconnect() {
+  if (!intf_) return;
+  DisconnectEvents();
+  intf_.reset();
+}
+
+ComPtr<IOEMenuItem> TOEMenuItem::DefaultInterface() {
+  if (!intf_) Connect();
+  if (!intf_) RaiseNotConnected(__LINE__);
+  return intf_;
+}
+
+HRESULT TOEMenuItem::GetID(LONG& menuItemId) {
+  LONG* out = Emptied(menuItemId);
+  return DefaultInterface()->GetID(out);
+}
+HRESULT TOEMenuItem::Destroy() {
+  return DefaultInterface()->Destroy();
+}
+HRESULT TOEMenuItem::SetEnabled(LONG enabled) {
+  return DefaultInterface()->SetEnabled(enabled);
+}
+HRESULT TOEMenuItem::SetCheckable(LONG checkable) {
+  return DefaultInterface()->SetCheckable(checkable);
+}
+HRESULT TOEMenuItem::SetChecked(LONG checked) {
+  return DefaultInterface()->SetChecked(checked);
+}
+HRESULT TOEMenuItem::GetChecked(LONG& checked) {
+  LONG* out = Emptied(checked);
+  return DefaultInterface()->GetChecked(out);
+}
+HRESULT TOEMenuItem::SetVisible(LONG visible) {
+  return DefaultInterface()->SetVisible(visible);
+}
+HRESULT TOEMenuItem::SetCaption(const std::u16string& caption) {
+  const ComPtr<IOEMenuItem> intf = DefaultInterface();
+  return intf->SetCaption(Bstr(caption).get());
+}
+
+void TOEMenuItem::InvokeEvent(DISPID dispid, vcl::TVariantArray params) {
+  switch (dispid) {
+    case dispids::OEMenuItem::OnClick:
+      Raise<0>(OnClick_, this, params);
+      break;
+    case dispids::OEMenuItem::OnMsgWndClick:
+      Raise<1>(OnMsgWndClick_, this, params);
+      break;
+    default:
+      break;
+  }
+}
+
+void TOEMenuItem::DescribeClass(vcl::TClassBuilder<TOEMenuItem>& c) {
+  c.Property("OnClick", &TOEMenuItem::OnClick, &TOEMenuItem::SetOnClick);
+  c.Property("OnMsgWndClick", &TOEMenuItem::OnMsgWndClick, &TOEMenuItem::SetOnMsgWndClick);
+}
+
+// ---- TOEButton
+// ------------------------------------------------------------------------------------------------
+
+TOEButton::TOEButton(vcl::TComponent* owner) : TOleServer(owner) {
+  TOEButton::SetServerData();
+}
+TOEButton::~TOEButton() {
+  TOEButton::Disconnect();
+}
+vcl::TServerData& TOEButton::ClassServerData() noexcept {
+  return gOEButtonData;
+}
+void TOEButton::SetServerData() {
+  UseServerData(&gOEButtonData);
+}
+
+void TOEButton::Connect() {
+  if (intf_) return;
+  const ComPtr<IUnknown> server = GetServer();
+  ConnectEvents(server.get());
+  try {
+    intf_ = QueryDefault<IOEButton>(server);
+  } catch (...) {
+    DisconnectEvents();
+    throw;
+  }
+}
+
+void TOEButton::ConnectTo(IOEButton* intf) {
+  Disconnect();
+  intf_ = ComPtr<IOEButton>::copy(intf);
+  ConnectEvents(intf_.get());
+}
+
+void TOEButton::Disconnect() {
+  if (!intf_) return;
+  DisconnectEvents();
+  intf_.reset();
+}
+
+ComPtr<IOEButton> TOEButton::DefaultInterface() {
+  if (!intf_) Connect();
+  if (!intf_) RaiseNotConnected(__LINE__);
+  return intf_;
+}
+
+HRESULT TOEButton::Destroy() {
+  return DefaultInterface()->Destroy();
+}
+HRESULT TOEButton::GetID(LONG& buttonId) {
+  LONG* out = Emptied(buttonId);
+  return DefaultInterface()->GetID(out);
+}
+HRESULT TOEButton::SetEnabled(LONG enabled) {
+  return DefaultInterface()->SetEnabled(enabled);
+}
+HRESULT TOEButton::SetVisible(LONG visible) {
+  return DefaultInterface()->SetVisible(visible);
+}
+HRESULT TOEButton::SetCaption(const std::u16string& caption) {
+  const ComPtr<IOEButton> intf = DefaultInterface();
+  return intf->SetCaption(Bstr(caption).get());
+}
+HRESULT TOEButton::SetPopup(LONG popup) {
+  return DefaultInterface()->SetPopup(popup);
+}
+HRESULT TOEButton::SetCheckable(LONG checkable) {
+  return DefaultInterface()->SetCheckable(checkable);
+}
+HRESULT TOEButton::SetChecked(LONG checked) {
+  return DefaultInterface()->SetChecked(checked);
+}
+HRESULT TOEButton::GetChecked(LONG& checked) {
+  LONG* out = Emptied(checked);
+  return DefaultInterface()->GetChecked(out);
+}
+HRESULT TOEButton::SetTooltip(const std::u16string& tooltip) {
+  const ComPtr<IOEButton> intf = DefaultInterface();
+  return intf->SetTooltip(Bstr(tooltip).get());
+}
+HRESULT TOEButton::SetPicture(IDispatch* picture) {
+  return DefaultInterface()->SetPicture(picture);
+}
+HRESULT TOEButton::SetPicture2(IDispatch* picture) {
+  return DefaultInterface()->SetPicture2(picture);
+}
+
+void TOEButton::InvokeEvent(DISPID dispid, vcl::TVariantArray params) {
+  switch (dispid) {
+    case dispids::OEButton::OnClick:
+      Raise<0>(OnClick_, this, params);
+      break;
+    case dispids::OEButton::OnMsgWndClick:
+      Raise<1>(OnMsgWndClick_, this, params);
+      break;
+    default:
+      break;
+  }
+}
+
+void TOEButton::DescribeClass(vcl::TClassBuilder<TOEButton>& c) {
+  c.Property("OnClick", &TOEButton::OnClick, &TOEButton::SetOnClick);
+  c.Property("OnMsgWndClick", &TOEButton::OnMsgWndClick, &TOEButton::SetOnMsgWndClick);
+}
+
+// ---- TOEAPIObj
+// ------------------------------------------------------------------------------------------------
+
+TOEAPIObj::TOEAPIObj(vcl::TComponent* owner) : TOleServer(owner) {
+  TOEAPIObj::SetServerData();
+}
+TOEAPIObj::~TOEAPIObj() {
+  TOEAPIObj::Disconnect();
+}
+vcl::TServerData& TOEAPIObj::ClassServerData() noexcept {
+  return gOEAPIObjData;
+}
+void TOEAPIObj::SetServerData() {
+  UseServerData(&gOEAPIObjData);
+}
+
+void TOEAPIObj::Connect() {
+  if (intf_) return;
+  const ComPtr<IUnknown> server = GetServer();
+  ConnectEvents(server.get());
+  try {
+    intf_ = QueryDefault<IOEAPIObj>(server);
+  } catch (...) {
+    DisconnectEvents();
+    throw;
+  }
+}
+
+void TOEAPIObj::Disconnect() {
+  if (!intf_) return;
+  DisconnectEvents();
+  intf_.reset();
+}
+
+ComPtr<IOEAPIObj> TOEAPIObj::DefaultInterface() {
+  if (!intf_) Connect();
+  if (!intf_) RaiseNotConnected(__LINE__);
+  return intf_;
+}
+
+void TOEAPIObj::ClearEventHandlers() noexcept {
+  OnToolbarButtonClicked_.Clear();
+  OnMenuItemClicked_.Clear();
+  OnFolderSelectionChanged_.Clear();
+  OnMessageSelectionChanged_.Clear();
+  OnCurrentMessageChanged_.Clear();
+  OnMessageDownloadStarted_.Clear();
+  OnMessageDownloadFinished_.Clear();
+  OnNewMessageInOutbox_.Clear();
+  OnToolbarButtonMsgWndClicked_.Clear();
+  OnSendButtonMsgWndClicked_.Clear();
+  OnNewMsgWnd_.Clear();
+  OnMsgWndClosed_.Clear();
+  OnDatabaseChange_.Clear();
+  OnMsgWndMenuItemClicked_.Clear();
+}
+
+HRESULT TOEAPIObj::GetObjectID(LONG& objectId) {
+  LONG* out = Emptied(objectId);
+  return DefaultInterface()->GetObjectID(out);
+}
+HRESULT TOEAPIObj::GetMenu(LONG menuIndex, ComPtr<HostMenu>& menu) {
+  HostMenu** out = Emptied(menu);
+  return DefaultInterface()->GetMenu(menuIndex, out);
+}
+HRESULT TOEAPIObj::GetMsgWnd(LONG msgWndId, ComPtr<IOEMsgWnd>& msgWnd) {
+  IOEMsgWnd** out = Emptied(msgWnd);
+  return DefaultInterface()->GetMsgWnd(msgWndId, out);
+}
+HRESULT TOEAPIObj::CreateMsgWndToolbar(LONG wndTypes, ComPtr<IOEToolbar>& toolbar) {
+  IOEToolbar** out = Emptied(toolbar);
+  return DefaultInterface()->CreateMsgWndToolbar(wndTypes, out);
+}
+HRESULT TOEAPIObj::GetMsgWndStandardToolbar(LONG wndTypes, ComPtr<IOEToolbar>& toolbar) {
+  IOEToolbar** out = Emptied(toolbar);
+  return DefaultInterface()->GetMsgWndStandardToolbar(wndTypes, out);
+}
+HRESULT TOEAPIObj::GetStandardToolbar(ComPtr<IOEToolbar>& toolbar) {
+  IOEToolbar** out = Emptied(toolbar);
+  return DefaultInterface()->GetStandardToolbar(out);
+}
+HRESULT TOEAPIObj::ReleaseToolbars() {
+  return DefaultInterface()->ReleaseToolbars();
+}
+HRESULT TOEAPIObj::ReleaseMenus() {
+  return DefaultInterface()->ReleaseMenus();
+}
+HRESULT TOEAPIObj::SendStoredMessage(LONG folderId, LONG msgId) {
+  return DefaultInterface()->SendStoredMessage(folderId, msgId);
+}
+HRESULT TOEAPIObj::GetMainWindowHandle(LONG& hwnd) {
+  LONG* out = Emptied(hwnd);
+  return DefaultInterface()->GetMainWindowHandle(out);
+}
+HRESULT TOEAPIObj::GetCurrentFolderID(LONG& folderId) {
+  LONG* out = Emptied(folderId);
+  return DefaultInterface()->GetCurrentFolderID(out);
+}
+HRESULT TOEAPIObj::GetFirstSelectedMessageID(LONG& msgId) {
+  LONG* out = Emptied(msgId);
+  return DefaultInterface()->GetFirstSelectedMessageID(out);
+}
+HRESULT TOEAPIObj::GetNextSelectedMessageID(LONG& msgId) {
+  LONG* out = Emptied(msgId);
+  return DefaultInterface()->GetNextSelectedMessageID(out);
+}
+HRESULT TOEAPIObj::SetSelectedMessage(LONG msgId) {
+  return DefaultInterface()->SetSelectedMessage(msgId);
+}
+HRESULT TOEAPIObj::OpenSelectedMessage() {
+  return DefaultInterface()->OpenSelectedMessage();
+}
+HRESULT TOEAPIObj::GetMsgWndMenu(LONG wndType, LONG menuIndex, ComPtr<HostMenu>& menu) {
+  HostMenu** out = Emptied(menu);
+  return DefaultInterface()->GetMsgWndMenu(wndType, menuIndex, out);
+}
+
+void TOEAPIObj::InvokeEvent(DISPID dispid, vcl::TVariantArray params) {
+  namespace id = dispids::OEAPIObj;
+  switch (dispid) {
+    case id::OnToolbarButtonClicked:
+      Raise<2>(OnToolbarButtonClicked_, this, params);
+      break;
+    case id::OnMenuItemClicked:
+      Raise<2>(OnMenuItemClicked_, this, params);
+      break;
+    case id::OnFolderSelectionChanged:
+      Raise<1>(OnFolderSelectionChanged_, this, params);
+      break;
+    case id::OnMessageSelectionChanged:
+      Raise<0>(OnMessageSelectionChanged_, this, params);
+      break;
+    case id::OnCurrentMessageChanged:
+      Raise<1>(OnCurrentMessageChanged_, this, params);
+      break;
+    case id::OnMessageDownloadStarted:
+      Raise<0>(OnMessageDownloadStarted_, this, params);
+      break;
+    case id::OnMessageDownloadFinished:
+      Raise<0>(OnMessageDownloadFinished_, this, params);
+      break;
+    case id::OnNewMessageInOutbox:
+      Raise<1>(OnNewMessageInOutbox_, this, params);
+      break;
+    case id::OnToolbarButtonMsgWndClicked:
+      Raise<3>(OnToolbarButtonMsgWndClicked_, this, params);
+      break;
+    case id::OnSendButtonMsgWndClicked:
+      Raise<1>(OnSendButtonMsgWndClicked_, this, params);
+      break;
+    case id::OnNewMsgWnd:
+      Raise<1>(OnNewMsgWnd_, this, params);
+      break;
+    case id::OnMsgWndClosed:
+      Raise<2>(OnMsgWndClosed_, this, params);
+      break;
+    case id::OnDatabaseChange:
+      Raise<4>(OnDatabaseChange_, this, params);
+      break;
+    case id::OnMsgWndMenuItemClicked:
+      Raise<3>(OnMsgWndMenuItemClicked_, this, params);
+      break;
+    default:
+      break;
+  }
+}
+
+void TOEAPIObj::DescribeClass(vcl::TClassBuilder<TOEAPIObj>& c) {
+  c.Property("OnToolbarButtonClicked", &TOEAPIObj::OnToolbarButtonClicked,
+             &TOEAPIObj::SetOnToolbarButtonClicked);
+  c.Property("OnMenuItemClicked", &TOEAPIObj::OnMenuItemClicked, &TOEAPIObj::SetOnMenuItemClicked);
+  c.Property("OnFolderSelectionChanged", &TOEAPIObj::OnFolderSelectionChanged,
+             &TOEAPIObj::SetOnFolderSelectionChanged);
+  c.Property("OnMessageSelectionChanged", &TOEAPIObj::OnMessageSelectionChanged,
+             &TOEAPIObj::SetOnMessageSelectionChanged);
+  c.Property("OnCurrentMessageChanged", &TOEAPIObj::OnCurrentMessageChanged,
+             &TOEAPIObj::SetOnCurrentMessageChanged);
+  c.Property("OnMessageDownloadStarted", &TOEAPIObj::OnMessageDownloadStarted,
+             &TOEAPIObj::SetOnMessageDownloadStarted);
+  c.Property("OnMessageDownloadFinished", &TOEAPIObj::OnMessageDownloadFinished,
+             &TOEAPIObj::SetOnMessageDownloadFinished);
+  c.Property("OnNewMessageInOutbox", &TOEAPIObj::OnNewMessageInOutbox, &TOEAPIObj::SetOnNewMessageInOutbox);
+  c.Property("OnToolbarButtonMsgWndClicked", &TOEAPIObj::OnToolbarButtonMsgWndClicked,
+             &TOEAPIObj::SetOnToolbarButtonMsgWndClicked);
+  c.Property("OnSendButtonMsgWndClicked", &TOEAPIObj::OnSendButtonMsgWndClicked,
+             &TOEAPIObj::SetOnSendButtonMsgWndClicked);
+  c.Property("OnNewMsgWnd", &TOEAPIObj::OnNewMsgWnd, &TOEAPIObj::SetOnNewMsgWnd);
+  c.Property("OnMsgWndClosed", &TOEAPIObj::OnMsgWndClosed, &TOEAPIObj::SetOnMsgWndClosed);
+  c.Property("OnDatabaseChange", &TOEAPIObj::OnDatabaseChange, &TOEAPIObj::SetOnDatabaseChange);
+  c.Property("OnMsgWndMenuItemClicked", &TOEAPIObj::OnMsgWndMenuItemClicked,
+             &TOEAPIObj::SetOnMsgWndMenuItemClicked);
+}
+
+// ---- TOEFolderManager
+// -----------------------------------------------------------------------------------------
+
+TOEFolderManager::TOEFolderManager(vcl::TComponent* owner) : TOleServer(owner) {
+  TOEFolderManager::SetServerData();
+}
+TOEFolderManager::~TOEFolderManager() {
+  TOEFolderManager::Disconnect();
+}
+vcl::TServerData& TOEFolderManager::ClassServerData() noexcept {
+  return gOEFolderManagerData;
+}
+void TOEFolderManager::SetServerData() {
+  UseServerData(&gOEFolderManagerData);
+}
+
+void TOEFolderManager::Connect() {
+  if (intf_) return;
+  const ComPtr<IUnknown> server = GetServer();
+  ConnectEvents(server.get());
+  try {
+    intf_ = QueryDefault<IOEFolderManager>(server);
+  } catch (...) {
+    DisconnectEvents();
+    throw;
+  }
+}
+
+void TOEFolderManager::Disconnect() {
+  if (!intf_) return;
+  DisconnectEvents();
+  intf_.reset();
+}
+
+ComPtr<IOEFolderManager> TOEFolderManager::DefaultInterface() {
+  if (!intf_) Connect();
+  if (!intf_) RaiseNotConnected(__LINE__);
+  return intf_;
+}
+
+HRESULT TOEFolderManager::GetFolder(LONG folderId, ComPtr<IOEFolder>& folder) {
+  IOEFolder** out = Emptied(folder);
+  return DefaultInterface()->GetFolder(folderId, out);
+}
+HRESULT TOEFolderManager::GetRootFolder(ComPtr<IOEFolder>& folder) {
+  IOEFolder** out = Emptied(folder);
+  return DefaultInterface()->GetRootFolder(out);
+}
+
+void TOEFolderManager::InvokeEvent(DISPID dispid, vcl::TVariantArray params) {
+  namespace id = dispids::OEFolderManager;
+  switch (dispid) {
+    case id::OnFolderCreated:
+      Raise<1>(OnFolderCreated_, this, params);
+      break;
+    case id::OnFolderDeleted:
+      Raise<1>(OnFolderDeleted_, this, params);
+      break;
+    case id::OnFolderRenamed:
+      Raise<1>(OnFolderRenamed_, this, params);
+      break;
+    case id::OnFolderMoved:
+      Raise<1>(OnFolderMoved_, this, params);
+      break;
+    case id::OnFolderUnreadChanged:
+      Raise<1>(OnFolderUnreadChanged_, this, params);
+      break;
+    case id::OnNewMessage:
+      Raise<2>(OnNewMessage_, this, params);
+      break;
+    default:
+      break;
+  }
+}
+
+void TOEFolderManager::DescribeClass(vcl::TClassBuilder<TOEFolderManager>& c) {
+  c.Property("OnFolderCreated", &TOEFolderManager::OnFolderCreated, &TOEFolderManager::SetOnFolderCreated);
+  c.Property("OnFolderDeleted", &TOEFolderManager::OnFolderDeleted, &TOEFolderManager::SetOnFolderDeleted);
+  c.Property("OnFolderRenamed", &TOEFolderManager::OnFolderRenamed, &TOEFolderManager::SetOnFolderRenamed);
+  c.Property("OnFolderMoved", &TOEFolderManager::OnFolderMoved, &TOEFolderManager::SetOnFolderMoved);
+  c.Property("OnFolderUnreadChanged", &TOEFolderManager::OnFolderUnreadChanged,
+             &TOEFolderManager::SetOnFolderUnreadChanged);
+  c.Property("OnNewMessage", &TOEFolderManager::OnNewMessage, &TOEFolderManager::SetOnNewMessage);
+}
+
+void RegisterOEIntfClasses() {
+  vcl::RegisterClasses<TOEIdentity, TOEAPIInit, TOEMenuItem, TOEButton, TOEAPIObj, TOEFolderManager>();
+}
+
+}  // namespace oeapi
