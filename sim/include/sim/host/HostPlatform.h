@@ -1,0 +1,35 @@
+// What the host does differently on the emulated desktop and on real Windows: time, dialogs, process image.
+#pragma once
+
+#include <winapi.h>
+
+#include <string>
+#include <vector>
+
+namespace sim::hostplatform {
+
+// A message box the process has shown.
+struct DialogRecord {
+  std::string caption, text;  // UTF-8
+  UINT type = 0;
+  int answer = 0;
+};
+
+// Whether time is virtual (the emulation) and the dialogs below are recorded and answered.
+bool Emulated();
+
+// Lets `ms` of time pass on the calling thread, pumping its messages so that every timer period is seen.
+void PassTime(DWORD ms);
+// Dispatches everything the calling thread's queue holds now (a WM_QUIT stays pending).
+void PumpMessages();
+
+// The path GetModuleFileName(NULL) answers; false when the platform cannot change it.
+bool SetProcessImagePath(const std::string& path);
+// The file the registry lives in; false when the platform cannot change it.
+bool SetRegistryFile(const std::string& path);
+
+// The answer for the next message box; false when dialogs cannot be answered in advance.
+bool QueueDialogAnswer(int answer);
+std::vector<DialogRecord> Dialogs();
+
+}  // namespace sim::hostplatform

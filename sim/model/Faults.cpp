@@ -1,0 +1,44 @@
+// Fault injection state of the simulated OEAPI.
+#include "sim/Faults.h"
+
+namespace sim {
+
+void Faults::AnswerNothing(std::string operation) {
+  nothing_.insert(std::move(operation));
+}
+
+bool Faults::AnswersNothing(std::string_view operation) const {
+  return nothing_.find(operation) != nothing_.end();
+}
+
+void Faults::FailCreation(const CLSID& clsid, HRESULT hr) {
+  for (auto& entry : creation_) {
+    if (IsEqualGUID(entry.first, clsid)) {
+      entry.second = hr;
+      return;
+    }
+  }
+  creation_.emplace_back(clsid, hr);
+}
+
+std::optional<HRESULT> Faults::CreationFailure(const CLSID& clsid) const {
+  for (const auto& entry : creation_)
+    if (IsEqualGUID(entry.first, clsid)) return entry.second;
+  return std::nullopt;
+}
+
+void Faults::NoWindowInstance(long templateId, long msgWndId) {
+  noInstance_.emplace(templateId, msgWndId);
+}
+
+bool Faults::HasNoWindowInstance(long templateId, long msgWndId) const {
+  return noInstance_.count({templateId, 0}) > 0 || noInstance_.count({templateId, msgWndId}) > 0;
+}
+
+void Faults::Clear() {
+  nothing_.clear();
+  creation_.clear();
+  noInstance_.clear();
+}
+
+}  // namespace sim

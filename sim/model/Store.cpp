@@ -1,0 +1,288 @@
+// The message store: folder tree, messages, MIME part navigation and the changes it reports.
+#include "sim/Store.h"
+
+#include <algorithm>
+
+#include "sim/Text.h"
+
+namespace sim {
+
+MimePart* Message::Part(int handle) {
+  for (auto& part : parts)
+    if (part.handle == handle) return &part;
+  return nullptr;
+}
+
+const MimePart* Message::Part(int handle) const {
+  return const_cast<Message*>(this)->Part(handle);
+}
+
+std::u16string Message::Header(int property) const {
+  auto it = headers.find(property);
+  return it == headers.end() ? std::u16string() : it->second;
+}
+
+int Message::Navigate(int handle, int location) const {
+  if (location == 0) return RootHandle();
+  const MimePart* part = Part(handle);
+  if (!part) return 0;
+  switch (location) {
+    case 1:
+      return part->parent;
+    case 2:
+      return part->children.empty() ? 0 : part->children.front();
+    case 3:
+      return part->children.empty() ? 0 : part->children.back();
+    case 4:
+    case 5: {
+      const MimePart* parent = Part(part->parent);
+      if (!parent) return 0;
+      auto it = std::find(parent->children.begin(), parent->children.end(), handle);
+      if (it == parent->children.end()) return 0;
+      if (location == 4) return (it + 1 == parent->children.end()) ? 0 : *(it + 1);
+      return it == parent->children.begin() ? 0 : *(it - 1);
+    }
+    default:
+      return 0;
+  }
+}
+
+int Message::FindTextPart(const std::string& subtype) const {
+  // Depth first from the root, in child order.
+  std::vector<int> pending{RootHandle()};
+  while (!pending.empty()) {
+    const int handle = pending.front();
+    pending.erase(pending.begin());
+    const MimePart* part = Part(handle);
+    if (!part) continue;
+    if (!part->Multipart() && part->contentType == "text" && part->contentSubtype == subtype &&
+        part->fileName.empty())
+      return handle;
+    pending.insert(pending.begin(), part->children.begin(), part->children.end());
+  }
+  return 0;
+}
+
+int Message::AddPart(int parentHandle, MimePart part) {
+  int next = 1;
+  for (const auto& p : parts) next = std::max(next, p.handle + 1);
+  part.handle = next;
+  part.parent = parts.empty() ? 0 : parentHandle;
+  part.children.clear();
+  if (!parts.empty()) {
+    MimePart* parent = Part(parentHandle);
+    if (!parent) throw StoreError("no body part " + std::to_string(parentHandle));
+    parent->children.push_back(next);
+  }
+  parts.push_back(std::move(part));
+  return next;
+}
+
+std::u16string NormalizeSubject(std::u16string_view subject) {
+  auto lower = [](char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c; };
+  std::u16string_view s = subject;
+  for (;;) {
+    while (!s.empty() && s.front() == u' ') s.remove_prefix(1);
+    bool stripped = false;
+    for (std::u16string_view prefix : {u"re:", u"fw:", u"fwd:", u"aw:", u"wg:"}) {
+      if (s.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), s.begin(),
+                                                  [&](char16_t a, char16_t b) { return a == lower(b); })) {
+        s.remove_prefix(prefix.size());
+        stripped = true;
+        break;
+      }
+    }
+    if (!stripped) break;
+  }
+  return std::u16string(s);
+}
+
+Store::Store() {
+  Folder root;
+  root.id = kRootId;
+  root.parent = -1;
+  root.name = u"Local Folders";
+  folders_.emplace(kRootId, std::move(root));
+}
+
+Folder* Store::FindFolder(int id) {
+  auto it = folders_.find(id);
+  return it == folders_.end() ? nullptr : &it->second;
+}
+
+const Folder* Store::FindFolder(int id) const {
+  return const_cast<Store*>(this)->FindFolder(id);
+}
+
+const Folder* Store::FindByKind(FolderKind kind) const {
+  for (int id : FolderOrder()) {
+    const Folder* f = FindFolder(id);
+    if (f->kind == kind) return f;
+  }
+  return nullptr;
+}
+
+Message* Store::FindMessage(int id) {
+  auto it = messages_.find(id);
+  return it == messages_.end() ? nullptr : &it->second;
+}
+
+const Message* Store::FindMessage(int id) const {
+  return const_cast<Store*>(this)->FindMessage(id);
+}
+
+std::vector<int> Store::FolderOrder() const {
+  std::vector<int> out;
+  std::vector<int> pending{kRootId};
+  while (!pending.empty()) {
+    const int id = pending.front();
+    pending.erase(pending.begin());
+    out.push_back(id);
+    const Folder* f = FindFolder(id);
+    pending.insert(pending.begin(), f->children.begin(), f->children.end());
+  }
+  return out;
+}
+
+void Store::Notify(int code, int folderId, int objId, int newParentId) {
+  if (listener_) listener_(StoreChange{code, folderId, objId, newParentId});
+}
+
+bool Store::IsBelow(int id, int ancestor) const {
+  for (const Folder* f = FindFolder(id); f; f = FindFolder(f->parent))
+    if (f->id == ancestor) return true;
+  return false;
+}
+
+int Store::CreateFolder(int parentId, std::u16string name, FolderKind kind, int id) {
+  Folder* parent = FindFolder(parentId);
+  if (!parent) throw StoreError("no folder " + std::to_string(parentId));
+  if (name.empty()) throw StoreError("a folder needs a name");
+  if (id == 0) id = nextFolderId_;
+  if (id <= kRootAsParent) throw StoreError("folder id " + std::to_string(id) + " is reserved");
+  if (folders_.count(id)) throw StoreError("folder id " + std::to_string(id) + " is used twice");
+  if (kind != FolderKind::None && FindByKind(kind))
+    throw StoreError("a second folder of kind " + std::to_string(static_cast<int>(kind)));
+  nextFolderId_ = std::max(nextFolderId_, id + 1);
+  Folder f;
+  f.id = id;
+  f.parent = parentId;
+  f.name = std::move(name);
+  f.kind = kind;
+  folders_.emplace(id, std::move(f));
+  FindFolder(parentId)->children.push_back(id);
+  Notify(StoreChange::FolderCreated, id, ParentForEvent(parentId));
+  return id;
+}
+
+void Store::RenameFolder(int id, std::u16string name) {
+  Folder* f = FindFolder(id);
+  if (!f || id == kRootId) throw StoreError("no folder " + std::to_string(id) + " to rename");
+  if (name.empty()) throw StoreError("a folder needs a name");
+  f->name = std::move(name);
+  Notify(StoreChange::FolderRenamed, id, ParentForEvent(f->parent));
+}
+
+void Store::MoveFolder(int id, int newParentId) {
+  Folder* f = FindFolder(id);
+  if (!f || id == kRootId) throw StoreError("no folder " + std::to_string(id) + " to move");
+  if (!FindFolder(newParentId)) throw StoreError("no folder " + std::to_string(newParentId));
+  if (IsBelow(newParentId, id)) throw StoreError("a folder cannot move below itself");
+  const int oldParent = f->parent;
+  auto& siblings = FindFolder(oldParent)->children;
+  siblings.erase(std::remove(siblings.begin(), siblings.end(), id), siblings.end());
+  f->parent = newParentId;
+  FindFolder(newParentId)->children.push_back(id);
+  Notify(StoreChange::FolderMoved, id, ParentForEvent(oldParent), newParentId);
+}
+
+void Store::DeleteFolder(int id) {
+  Folder* f = FindFolder(id);
+  if (!f || id == kRootId) throw StoreError("no folder " + std::to_string(id) + " to delete");
+  // Sub-folders first, each after its own messages.
+  const std::vector<int> children = f->children;
+  for (int child : children) DeleteFolder(child);
+  const std::vector<int> messages = FindFolder(id)->messages;
+  for (int msg : messages) RemoveMessage(msg);
+  const int parent = FindFolder(id)->parent;
+  auto& siblings = FindFolder(parent)->children;
+  siblings.erase(std::remove(siblings.begin(), siblings.end(), id), siblings.end());
+  folders_.erase(id);
+  Notify(StoreChange::FolderDeleted, id, ParentForEvent(parent));
+}
+
+int Store::AddMessage(int folderId, Message message, int id) {
+  Folder* f = FindFolder(folderId);
+  if (!f || folderId == kRootId) throw StoreError("no folder " + std::to_string(folderId) + " for a message");
+  if (id == 0) id = nextMessageId_;
+  if (id <= 0) throw StoreError("message id " + std::to_string(id) + " is not positive");
+  if (messages_.count(id)) throw StoreError("message id " + std::to_string(id) + " is used twice");
+  if (message.parts.empty()) message.AddPart(0, MimePart{});
+  nextMessageId_ = std::max(nextMessageId_, id + 1);
+  message.id = id;
+  message.folderId = folderId;
+  if (!message.headers.count(header::NormalizedSubject) && message.headers.count(header::Subject))
+    message.headers[header::NormalizedSubject] = NormalizeSubject(message.headers[header::Subject]);
+  messages_.emplace(id, std::move(message));
+  f->messages.push_back(id);
+  Notify(StoreChange::MessageAdded, folderId, id);
+  return id;
+}
+
+int Store::CloneMessage(int msgId, int folderId) {
+  const Message* source = FindMessage(msgId);
+  if (!source) throw StoreError("no message " + std::to_string(msgId));
+  Message copy = *source;
+  return AddMessage(folderId, std::move(copy));
+}
+
+void Store::RemoveMessage(int msgId) {
+  Message* m = FindMessage(msgId);
+  if (!m) throw StoreError("no message " + std::to_string(msgId));
+  const int folderId = m->folderId;
+  auto& list = FindFolder(folderId)->messages;
+  list.erase(std::remove(list.begin(), list.end(), msgId), list.end());
+  messages_.erase(msgId);
+  Notify(StoreChange::MessageRemoved, folderId, msgId);
+}
+
+int Store::MoveMessage(int msgId, int folderId) {
+  Message* m = FindMessage(msgId);
+  if (!m) throw StoreError("no message " + std::to_string(msgId));
+  if (!FindFolder(folderId) || folderId == kRootId) throw StoreError("no folder " + std::to_string(folderId));
+  Message moved = *m;
+  RemoveMessage(msgId);
+  return AddMessage(folderId, std::move(moved), msgId);
+}
+
+void Store::SetState(int msgId, int state) {
+  Message* m = FindMessage(msgId);
+  if (!m) throw StoreError("no message " + std::to_string(msgId));
+  if (m->state == state) return;
+  m->state = state;
+  Notify(StoreChange::MessageChanged, m->folderId, msgId);
+}
+
+void Store::SetMarked(int msgId, bool marked) {
+  Message* m = FindMessage(msgId);
+  if (!m) throw StoreError("no message " + std::to_string(msgId));
+  if (m->marked == marked) return;
+  m->marked = marked;
+  Notify(StoreChange::MessageChanged, m->folderId, msgId);
+}
+
+void Store::SetUnread(int msgId, bool unread) {
+  Message* m = FindMessage(msgId);
+  if (!m) throw StoreError("no message " + std::to_string(msgId));
+  if (m->unread == unread) return;
+  m->unread = unread;
+  Notify(StoreChange::MessageChanged, m->folderId, msgId);
+}
+
+void Store::Commit(int msgId) {
+  Message* m = FindMessage(msgId);
+  if (!m) throw StoreError("no message " + std::to_string(msgId));
+  Notify(StoreChange::MessageStateChanged, m->folderId, msgId);
+}
+
+}  // namespace sim

@@ -1,0 +1,319 @@
+// OEAPI's init object, identity object and the plug-in's main object.
+#include <algorithm>
+
+#include "State.h"
+#include "sim/Text.h"
+
+namespace sim {
+
+bool Journaled(SimulatorState& state, const JournalLine& line) {
+  state.journal().RecordCall(line.Str());
+  return !state.faults().AnswersNothing(line.Operation());
+}
+
+// --- IOEAPIInit --------------------------------------------------------------------------------------------
+
+InitObj::InitObj(LinkPtr link) : link_(std::move(link)) {
+  AddConnectionPoint(oeapi::DIID_IOEAPIInitEvents);
+  if (link_->state) link_->state->initObjects.push_back(this);
+}
+
+InitObj::~InitObj() {
+  if (SimulatorState* s = link_->state) std::erase(s->initObjects, this);
+}
+
+void InitObj::Fire(DISPID dispid) {
+  if (auto* point = Point(oeapi::DIID_IOEAPIInitEvents)) point->Fire(dispid);
+}
+
+// --- IOEIdentity -------------------------------------------------------------------------------------------
+
+HRESULT IdentityObj::GetCurrentIdentityID(BSTR* identityId) {
+  if (!ClearOut(identityId)) return E_POINTER;
+  return RunOp(link_, JournalLine("IOEIdentity.GetCurrentIdentityID"), [&](SimulatorState& s) {
+    *identityId = NewBstr(s.sim.Options().identityId);
+    return S_OK;
+  });
+}
+
+// --- IOEAPIObj ---------------------------------------------------------------------------------------------
+
+ApiObj::ApiObj(LinkPtr link)
+    : link_(std::move(link)), objectId_(link_->state ? link_->state->NewObjectId() : 0) {
+  AddConnectionPoint(oeapi::DIID_IOEAPIObjEvents);
+  if (link_->state) link_->state->mainObjects.push_back(this);
+}
+
+ApiObj::~ApiObj() {
+  if (SimulatorState* s = link_->state) std::erase(s->mainObjects, this);
+}
+
+HRESULT ApiObj::GetObjectID(LONG* objectId) {
+  if (!ClearOut(objectId)) return E_POINTER;
+  return RunOp(link_, JournalLine("IOEAPIObj.GetObjectID"), [&](SimulatorState&) {
+    *objectId = objectId_;
+    return S_OK;
+  });
+}
+
+HRESULT ApiObj::GetMenu(LONG menuIndex, oeapi::HostMenu** menu) {
+  if (!ClearOut(menu)) return E_POINTER;
+  return RunOp(link_, JournalLine("IOEAPIObj.GetMenu").Arg(menuIndex), [&](SimulatorState& s) {
+    if (menuIndex < 0 || menuIndex >= static_cast<LONG>(s.menus[kMainMenus].size())) return S_OK;
+    *menu = qp::com::Make<HostMenuObj>(link_, kMainMenus, menuIndex, objectId_).detach();
+    return S_OK;
+  });
+}
+
+HRESULT ApiObj::GetMsgWnd(LONG msgWndId, oeapi::IOEMsgWnd** msgWnd) {
+  if (!ClearOut(msgWnd)) return E_POINTER;
+  return RunOp(link_, JournalLine("IOEAPIObj.GetMsgWnd").Arg(msgWndId), [&](SimulatorState& s) {
+    *msgWnd = s.WindowObject(msgWndId).detach();
+    return S_OK;
+  });
+}
+
+HRESULT ApiObj::GetStandardToolbar(oeapi::IOEToolbar** toolbar) {
+  if (!ClearOut(toolbar)) return E_POINTER;
+  return RunOp(link_, JournalLine("IOEAPIObj.GetStandardToolbar"), [&](SimulatorState& s) {
+    *toolbar = qp::com::Make<ToolbarObj>(link_, s.mainStandard, objectId_, 0).detach();
+    return S_OK;
+  });
+}
+
+HRESULT ApiObj::GetMainWindowHandle(LONG* hwnd) {
+  if (!ClearOut(hwnd)) return E_POINTER;
+  return RunOp(link_, JournalLine("IOEAPIObj.GetMainWindowHandle"), [&](SimulatorState& s) {
+    *hwnd = static_cast<LONG>(reinterpret_cast<std::intptr_t>(s.sim.MainWindow()));
+    return S_OK;
+  });
+}
+
+HRESULT ApiObj::GetCurrentFolderID(LONG* folderId) {
+  if (!ClearOut(folderId)) return E_POINTER;
+  return RunOp(link_, JournalLine("IOEAPIObj.GetCurrentFolderID"), [&](SimulatorState& s) {
+    *folderId = s.currentFolder;
+    return S_OK;
+  });
+}
+
+HRESULT ApiObj::SetCurrentFolder(LONG folderId) {
+  return RunOp(link_, JournalLine("IOEAPIObj.SetCurrentFolder").Arg(folderId), [&](SimulatorState& s) {
+    if (!s.store().FindFolder(folderId)) return E_INVALIDARG;
+    s.SetCurrentFolder(folderId, false);
+    s.Post([&s, folderId] {
+      s.FireMain(oeapi::dispids::OEAPIObj::OnFolderSelectionChanged, "OnFolderSelectionChanged", {folderId});
+    });
+    return S_OK;
+  });
+}
+
+HRESULT ApiObj::CreateMsgWndToolbar(LONG wndTypes, oeapi::IOEToolbar** toolbar) {
+  if (!ClearOut(toolbar)) return E_POINTER;
+  return RunOp(link_, JournalLine("IOEAPIObj.CreateMsgWndToolbar").Arg(wndTypes), [&](SimulatorState& s) {
+    if (wndTypes < 1 || wndTypes > 3) return S_OK;
+    const long id = s.AddToolbar(ToolbarData::Place::MsgWndTemplate, wndTypes, objectId_);
+    *toolbar = qp::com::Make<ToolbarObj>(link_, id, objectId_, 0).detach();
+    return S_OK;
+  });
+}
+
+HRESULT ApiObj::GetMsgWndStandardToolbar(LONG wndTypes, oeapi::IOEToolbar** toolbar) {
+  if (!ClearOut(toolbar)) return E_POINTER;
+  return RunOp(link_, JournalLine("IOEAPIObj.GetMsgWndStandardToolbar").Arg(wndTypes),
+               [&](SimulatorState& s) {
+                 const long ids[] = {0, s.readStandard, s.composeStandard, s.bothStandard};
+                 if (wndTypes < 1 || wndTypes > 3) return S_OK;
+                 *toolbar = qp::com::Make<ToolbarObj>(link_, ids[wndTypes], objectId_, 0).detach();
+                 return S_OK;
+               });
+}
+
+HRESULT ApiObj::GetMsgWndMenu(LONG wndType, LONG menuIndex, oeapi::HostMenu** menu) {
+  if (!ClearOut(menu)) return E_POINTER;
+  return RunOp(link_, JournalLine("IOEAPIObj.GetMsgWndMenu").Arg(wndType).Arg(menuIndex),
+               [&](SimulatorState& s) {
+                 if (wndType != 1 && wndType != 2) return S_OK;
+                 const int set = wndType == 1 ? kReadMenus : kComposeMenus;
+                 if (menuIndex < 0 || menuIndex >= static_cast<LONG>(s.menus[set].size())) return S_OK;
+                 *menu = qp::com::Make<HostMenuObj>(link_, set, menuIndex, objectId_).detach();
+                 return S_OK;
+               });
+}
+
+HRESULT ApiObj::GetMenuCount(LONG* count) {
+  if (!ClearOut(count)) return E_POINTER;
+  return RunOp(link_, JournalLine("IOEAPIObj.GetMenuCount"), [&](SimulatorState& s) {
+    *count = static_cast<LONG>(s.menus[kMainMenus].size());
+    return S_OK;
+  });
+}
+
+HRESULT ApiObj::GetMsgWndMenuCount(LONG wndType, LONG* count) {
+  if (!ClearOut(count)) return E_POINTER;
+  return RunOp(link_, JournalLine("IOEAPIObj.GetMsgWndMenuCount").Arg(wndType), [&](SimulatorState& s) {
+    if (wndType == 1 || wndType == 2)
+      *count = static_cast<LONG>(s.menus[wndType == 1 ? kReadMenus : kComposeMenus].size());
+    return S_OK;
+  });
+}
+
+HRESULT ApiObj::GetToolbar(LONG toolbarId, oeapi::IOEToolbar** toolbar) {
+  if (!ClearOut(toolbar)) return E_POINTER;
+  return RunOp(link_, JournalLine("IOEAPIObj.GetToolbar").Arg(toolbarId), [&](SimulatorState& s) {
+    if (s.toolbars.count(toolbarId))
+      *toolbar = qp::com::Make<ToolbarObj>(link_, toolbarId, objectId_, 0).detach();
+    return S_OK;
+  });
+}
+
+HRESULT ApiObj::GetMenuItem(LONG menuItemId, oeapi::IOEMenuItem** item) {
+  if (!ClearOut(item)) return E_POINTER;
+  return RunOp(link_, JournalLine("IOEAPIObj.GetMenuItem").Arg(menuItemId), [&](SimulatorState& s) {
+    *item = s.ItemObject(menuItemId, 0).detach();
+    return S_OK;
+  });
+}
+
+HRESULT ApiObj::ReleaseToolbars() {
+  return RunOp(link_, JournalLine("IOEAPIObj.ReleaseToolbars"), [&](SimulatorState& s) {
+    s.ReleaseToolbarsOf(objectId_);
+    return S_OK;
+  });
+}
+
+HRESULT ApiObj::SendStoredMessage(LONG folderId, LONG msgId) {
+  return RunOp(link_, JournalLine("IOEAPIObj.SendStoredMessage").Arg(folderId).Arg(msgId),
+               [&](SimulatorState& s) {
+                 s.SendStored(folderId, msgId);
+                 return S_OK;
+               });
+}
+
+HRESULT ApiObj::GetFirstMsgWndID(LONG* msgWndId) {
+  if (!ClearOut(msgWndId)) return E_POINTER;
+  return RunOp(link_, JournalLine("IOEAPIObj.GetFirstMsgWndID"), [&](SimulatorState& s) {
+    windowCursor_ = 0;
+    *msgWndId = s.windowOrder.empty() ? -1 : s.windowOrder[windowCursor_++];
+    return S_OK;
+  });
+}
+
+HRESULT ApiObj::GetNextMsgWndID(LONG* msgWndId) {
+  if (!ClearOut(msgWndId)) return E_POINTER;
+  return RunOp(link_, JournalLine("IOEAPIObj.GetNextMsgWndID"), [&](SimulatorState& s) {
+    *msgWndId = windowCursor_ < s.windowOrder.size() ? s.windowOrder[windowCursor_++] : -1;
+    return S_OK;
+  });
+}
+
+HRESULT ApiObj::ReleaseMenus() {
+  return RunOp(link_, JournalLine("IOEAPIObj.ReleaseMenus"), [&](SimulatorState& s) {
+    s.ReleaseMenusOf(objectId_);
+    return S_OK;
+  });
+}
+
+HRESULT ApiObj::ComposeMessage() {
+  return RunOp(link_, JournalLine("IOEAPIObj.ComposeMessage"), [&](SimulatorState& s) {
+    s.OpenWindow(2, 0);
+    return S_OK;
+  });
+}
+
+HRESULT ApiObj::GetCurrentMessageID(LONG* msgId) {
+  if (!ClearOut(msgId)) return E_POINTER;
+  return RunOp(link_, JournalLine("IOEAPIObj.GetCurrentMessageID"), [&](SimulatorState& s) {
+    *msgId = s.selection.empty() ? -1 : s.selection.front();
+    return S_OK;
+  });
+}
+
+HRESULT ApiObj::GetSelectedMessageCount(LONG* count) {
+  if (!ClearOut(count)) return E_POINTER;
+  return RunOp(link_, JournalLine("IOEAPIObj.GetSelectedMessageCount"), [&](SimulatorState& s) {
+    *count = static_cast<LONG>(s.selection.size());
+    return S_OK;
+  });
+}
+
+HRESULT ApiObj::IsMessageSelected(LONG msgId, LONG* selected) {
+  if (!ClearOut(selected)) return E_POINTER;
+  return RunOp(link_, JournalLine("IOEAPIObj.IsMessageSelected").Arg(msgId), [&](SimulatorState& s) {
+    *selected = std::find(s.selection.begin(), s.selection.end(), msgId) != s.selection.end() ? 1 : 0;
+    return S_OK;
+  });
+}
+
+HRESULT ApiObj::GetFirstSelectedMessageID(LONG* msgId) {
+  if (!ClearOut(msgId)) return E_POINTER;
+  return RunOp(link_, JournalLine("IOEAPIObj.GetFirstSelectedMessageID"), [&](SimulatorState& s) {
+    selectionCursor_ = 0;
+    *msgId = s.selection.empty() ? -1 : s.selection[selectionCursor_++];
+    return S_OK;
+  });
+}
+
+HRESULT ApiObj::GetNextSelectedMessageID(LONG* msgId) {
+  if (!ClearOut(msgId)) return E_POINTER;
+  return RunOp(link_, JournalLine("IOEAPIObj.GetNextSelectedMessageID"), [&](SimulatorState& s) {
+    *msgId = selectionCursor_ < s.selection.size() ? s.selection[selectionCursor_++] : -1;
+    return S_OK;
+  });
+}
+
+HRESULT ApiObj::AddSelectedMessage(LONG msgId) {
+  return RunOp(link_, JournalLine("IOEAPIObj.AddSelectedMessage").Arg(msgId), [&](SimulatorState& s) {
+    std::vector<int> ids = s.selection;
+    ids.push_back(msgId);
+    s.SetSelection(ids, false);
+    s.Post([&s] {
+      s.FireMain(oeapi::dispids::OEAPIObj::OnMessageSelectionChanged, "OnMessageSelectionChanged", {});
+    });
+    return S_OK;
+  });
+}
+
+HRESULT ApiObj::SetSelectedMessage(LONG msgId) {
+  return RunOp(link_, JournalLine("IOEAPIObj.SetSelectedMessage").Arg(msgId), [&](SimulatorState& s) {
+    s.SetSelection(msgId == -1 ? std::vector<int>{} : std::vector<int>{msgId}, false);
+    s.Post([&s] {
+      s.FireMain(oeapi::dispids::OEAPIObj::OnMessageSelectionChanged, "OnMessageSelectionChanged", {});
+    });
+    return S_OK;
+  });
+}
+
+HRESULT ApiObj::OpenMessage(LONG folderId, LONG msgId) {
+  return RunOp(link_, JournalLine("IOEAPIObj.OpenMessage").Arg(folderId).Arg(msgId), [&](SimulatorState& s) {
+    const Message* m = s.store().FindMessage(msgId);
+    if (!m || m->folderId != folderId) return E_INVALIDARG;
+    s.OpenWindow((m->state & kStateUnsent) ? 2 : 1, msgId);
+    return S_OK;
+  });
+}
+
+HRESULT ApiObj::GetVersion(BSTR* version) {
+  if (!ClearOut(version)) return E_POINTER;
+  return RunOp(link_, JournalLine("IOEAPIObj.GetVersion"), [&](SimulatorState&) {
+    *version = NewBstr(u"3.0.0.0");
+    return S_OK;
+  });
+}
+
+HRESULT ApiObj::GetHostKind(LONG* hostKind) {
+  if (!ClearOut(hostKind)) return E_POINTER;
+  return RunOp(link_, JournalLine("IOEAPIObj.GetHostKind"), [&](SimulatorState& s) {
+    *hostKind = s.sim.Options().processName == "winmail.exe" ? 2 : 1;
+    return S_OK;
+  });
+}
+
+HRESULT ApiObj::OpenSelectedMessage() {
+  return RunOp(link_, JournalLine("IOEAPIObj.OpenSelectedMessage"), [&](SimulatorState& s) {
+    s.OpenSelected();
+    return S_OK;
+  });
+}
+
+}  // namespace sim

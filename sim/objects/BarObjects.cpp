@@ -1,0 +1,345 @@
+// OEAPI's host menus, menu items, toolbars and buttons (templates and per-window instances).
+#include "State.h"
+
+namespace sim {
+
+// --- HostMenu ----------------------------------------------------------------------------------------------
+
+HRESULT HostMenuObj::Add(const JournalLine& line, bool separator, const std::u16string& caption,
+                         long position, oeapi::IOEMenuItem** item) {
+  if (!ClearOut(item)) return E_POINTER;
+  return RunOp(link_, line, [&](SimulatorState& s) {
+    const long id = s.AddMenuItem(menuSet_, menuIndex_, 0, position, separator, caption, owner_);
+    *item = s.ItemObject(id, 0).detach();
+    return S_OK;
+  });
+}
+
+HRESULT HostMenuObj::AddSeparator(oeapi::IOEMenuItem** separator) {
+  return Add(JournalLine("HostMenu.AddSeparator"), true, {}, -1, separator);
+}
+
+HRESULT HostMenuObj::AddItem(BSTR caption, oeapi::IOEMenuItem** item) {
+  const std::u16string text = qp::com::ToU16(caption);
+  return Add(JournalLine("HostMenu.AddItem").Arg(text), false, text, -1, item);
+}
+
+HRESULT HostMenuObj::InsertItem(BSTR caption, LONG position, oeapi::IOEMenuItem** item) {
+  const std::u16string text = qp::com::ToU16(caption);
+  return Add(JournalLine("HostMenu.InsertItem").Arg(text).Arg(position), false, text,
+             position < 0 ? 0 : position, item);
+}
+
+HRESULT HostMenuObj::InsertSeparator(LONG position, oeapi::IOEMenuItem** separator) {
+  return Add(JournalLine("HostMenu.InsertSeparator").Arg(position), true, {}, position < 0 ? 0 : position,
+             separator);
+}
+
+// --- IOEMenuItem -------------------------------------------------------------------------------------------
+
+MenuItemObj::MenuItemObj(LinkPtr link, long id, long msgWndId)
+    : link_(std::move(link)), id_(id), msgWndId_(msgWndId) {
+  AddConnectionPoint(oeapi::DIID_IOEMenuItemEvents);
+}
+
+template <class F>
+HRESULT MenuItemObj::OnItem(const JournalLine& line, F&& body) {
+  return RunOp(link_, line, [&](SimulatorState& s) -> HRESULT {
+    MenuItemData* item = s.ItemState(id_, msgWndId_, true);
+    if (!item) return E_FAIL;  // destroyed, or its window closed
+    return body(s, *item);
+  });
+}
+
+HRESULT MenuItemObj::GetID(LONG* menuItemId) {
+  if (!ClearOut(menuItemId)) return E_POINTER;
+  return OnItem(JournalLine("IOEMenuItem.GetID"), [&](SimulatorState&, MenuItemData& item) {
+    *menuItemId = item.id;
+    return S_OK;
+  });
+}
+
+HRESULT MenuItemObj::Destroy() {
+  return OnItem(JournalLine("IOEMenuItem.Destroy"), [&](SimulatorState& s, MenuItemData&) {
+    if (msgWndId_ == 0) {
+      ComPtr<MenuItemObj> self = ComPtr<MenuItemObj>::copy(this);  // the cache drops its reference
+      s.DestroyMenuItem(id_);
+    } else {
+      ItemStateHide(s);
+    }
+    return S_OK;
+  });
+}
+
+// A window's instance cannot take the template out of the host; it hides in its window.
+void MenuItemObj::ItemStateHide(SimulatorState& s) {
+  if (MenuItemData* item = s.ItemState(id_, msgWndId_, true)) item->visible = false;
+}
+
+#define QP_SIM_ITEM_FLAG(Method, field)                                                                      \
+  HRESULT MenuItemObj::Method(LONG value) {                                                                  \
+    return OnItem(JournalLine("IOEMenuItem." #Method).Arg(value), [&](SimulatorState&, MenuItemData& item) { \
+      item.field = value != 0;                                                                               \
+      return S_OK;                                                                                           \
+    });                                                                                                      \
+  }
+QP_SIM_ITEM_FLAG(SetEnabled, enabled)
+QP_SIM_ITEM_FLAG(SetCheckable, checkable)
+QP_SIM_ITEM_FLAG(SetChecked, checked)
+QP_SIM_ITEM_FLAG(SetVisible, visible)
+#undef QP_SIM_ITEM_FLAG
+
+HRESULT MenuItemObj::GetChecked(LONG* checked) {
+  if (!ClearOut(checked)) return E_POINTER;
+  return OnItem(JournalLine("IOEMenuItem.GetChecked"), [&](SimulatorState&, MenuItemData& item) {
+    *checked = item.checked ? 1 : 0;
+    return S_OK;
+  });
+}
+
+HRESULT MenuItemObj::SetCaption(BSTR caption) {
+  const std::u16string text = qp::com::ToU16(caption);
+  return OnItem(JournalLine("IOEMenuItem.SetCaption").Arg(text), [&](SimulatorState&, MenuItemData& item) {
+    if (!item.separator) item.caption = text;
+    return S_OK;
+  });
+}
+
+HRESULT MenuItemObj::CreateSubItem(BSTR caption, oeapi::IOEMenuItem** item) {
+  if (!ClearOut(item)) return E_POINTER;
+  const std::u16string text = qp::com::ToU16(caption);
+  return OnItem(
+      JournalLine("IOEMenuItem.CreateSubItem").Arg(text), [&](SimulatorState& s, MenuItemData& parent) {
+        if (msgWndId_ != 0) return S_OK;  // sub-items are made on the template
+        const long id = s.AddMenuItem(parent.menuSet, parent.menuIndex, id_, -1, false, text, parent.owner);
+        *item = s.ItemObject(id, 0).detach();
+        return S_OK;
+      });
+}
+
+HRESULT MenuItemObj::CreateSubSeparator(oeapi::IOEMenuItem** separator) {
+  if (!ClearOut(separator)) return E_POINTER;
+  return OnItem(JournalLine("IOEMenuItem.CreateSubSeparator"), [&](SimulatorState& s, MenuItemData& parent) {
+    if (msgWndId_ != 0) return S_OK;
+    const long id = s.AddMenuItem(parent.menuSet, parent.menuIndex, id_, -1, true, {}, parent.owner);
+    *separator = s.ItemObject(id, 0).detach();
+    return S_OK;
+  });
+}
+
+// --- IOEToolbar --------------------------------------------------------------------------------------------
+
+template <class F>
+HRESULT ToolbarObj::OnToolbar(const JournalLine& line, F&& body) {
+  return RunOp(link_, line, [&](SimulatorState& s) -> HRESULT {
+    ToolbarData* t = s.ToolbarState(id_, msgWndId_, true);
+    if (!t) return E_FAIL;
+    return body(s, *t);
+  });
+}
+
+HRESULT ToolbarObj::SetVisible(LONG visible) {
+  return OnToolbar(JournalLine("IOEToolbar.SetVisible").Arg(visible), [&](SimulatorState&, ToolbarData& t) {
+    t.visible = visible != 0;
+    return S_OK;
+  });
+}
+
+HRESULT ToolbarObj::CreateButton(BSTR caption, LONG image, LONG hotImage, oeapi::IOEButton** button) {
+  if (!ClearOut(button)) return E_POINTER;
+  const std::u16string text = qp::com::ToU16(caption);
+  return OnToolbar(JournalLine("IOEToolbar.CreateButton").Arg(text).Arg(image).Arg(hotImage),
+                   [&](SimulatorState& s, ToolbarData& t) {
+                     if (msgWndId_ != 0) return S_OK;  // buttons are made on the template
+                     const long owner = owner_ ? owner_ : t.owner;
+                     const long id = s.AddButton(id_, 0, false, text, owner);
+                     ButtonData& b = s.buttons[id];
+                     b.hasPicture = image != 0;
+                     b.hasPicture2 = hotImage != 0;
+                     *button = s.ButtonObject(id, 0).detach();
+                     return S_OK;
+                   });
+}
+
+HRESULT ToolbarObj::CreateSeparator(oeapi::IOEButton** separator) {
+  if (!ClearOut(separator)) return E_POINTER;
+  return OnToolbar(JournalLine("IOEToolbar.CreateSeparator"), [&](SimulatorState& s, ToolbarData& t) {
+    if (msgWndId_ != 0) return S_OK;
+    const long id = s.AddButton(id_, 0, true, {}, owner_ ? owner_ : t.owner);
+    *separator = s.ButtonObject(id, 0).detach();
+    return S_OK;
+  });
+}
+
+HRESULT ToolbarObj::GetID(LONG* toolbarId) {
+  if (!ClearOut(toolbarId)) return E_POINTER;
+  return OnToolbar(JournalLine("IOEToolbar.GetID"), [&](SimulatorState&, ToolbarData& t) {
+    *toolbarId = t.id;
+    return S_OK;
+  });
+}
+
+HRESULT ToolbarObj::AttachToObject(LONG objectId) {
+  return OnToolbar(JournalLine("IOEToolbar.AttachToObject").Arg(objectId),
+                   [&](SimulatorState& s, ToolbarData& t) {
+                     if (msgWndId_ != 0 || t.place != ToolbarData::Place::Detached) return E_FAIL;
+                     if (!s.FindMainObject(objectId)) return E_INVALIDARG;
+                     t.place = ToolbarData::Place::Main;
+                     t.owner = objectId;
+                     for (long b : t.buttons)
+                       if (s.buttons.count(b)) s.buttons[b].owner = objectId;
+                     return S_OK;
+                   });
+}
+
+HRESULT ToolbarObj::SetButtonSize(LONG width, LONG height, LONG* result) {
+  if (!ClearOut(result)) return E_POINTER;
+  return OnToolbar(JournalLine("IOEToolbar.SetButtonSize").Arg(width).Arg(height),
+                   [&](SimulatorState&, ToolbarData& t) {
+                     if (width <= 0 || height <= 0) return S_OK;
+                     t.width = width;
+                     t.height = height;
+                     *result = 1;
+                     return S_OK;
+                   });
+}
+
+HRESULT ToolbarObj::SetStyleFlag(LONG flag) {
+  return OnToolbar(JournalLine("IOEToolbar.SetStyleFlag").Arg(flag), [&](SimulatorState&, ToolbarData& t) {
+    t.styleFlag = flag != 0;
+    return S_OK;
+  });
+}
+
+HRESULT ToolbarObj::SetTextBelow(LONG textBelow) {
+  return OnToolbar(JournalLine("IOEToolbar.SetTextBelow").Arg(textBelow),
+                   [&](SimulatorState&, ToolbarData& t) {
+                     t.textBelow = textBelow != 0;
+                     return S_OK;
+                   });
+}
+
+HRESULT ToolbarObj::GetButton(LONG buttonId, oeapi::IOEButton** button) {
+  if (!ClearOut(button)) return E_POINTER;
+  return OnToolbar(JournalLine("IOEToolbar.GetButton").Arg(buttonId), [&](SimulatorState& s, ToolbarData&) {
+    auto it = s.buttons.find(buttonId);
+    if (it == s.buttons.end() || it->second.toolbar != id_) return S_OK;
+    if (msgWndId_ != 0 && s.faults().HasNoWindowInstance(buttonId, msgWndId_)) return S_OK;
+    *button = s.ButtonObject(buttonId, msgWndId_).detach();
+    return S_OK;
+  });
+}
+
+// --- IOEButton ---------------------------------------------------------------------------------------------
+
+ButtonObj::ButtonObj(LinkPtr link, long id, long msgWndId)
+    : link_(std::move(link)), id_(id), msgWndId_(msgWndId) {
+  AddConnectionPoint(oeapi::DIID_IOEButtonEvents);
+}
+
+template <class F>
+HRESULT ButtonObj::OnButton(const JournalLine& line, F&& body) {
+  return RunOp(link_, line, [&](SimulatorState& s) -> HRESULT {
+    ButtonData* b = s.ButtonState(id_, msgWndId_, true);
+    if (!b) return E_FAIL;
+    return body(s, *b);
+  });
+}
+
+HRESULT ButtonObj::Destroy() {
+  return OnButton(JournalLine("IOEButton.Destroy"), [&](SimulatorState& s, ButtonData& b) {
+    if (msgWndId_ == 0) {
+      ComPtr<ButtonObj> self = ComPtr<ButtonObj>::copy(this);
+      s.DestroyButton(id_);
+    } else {
+      b.visible = false;
+    }
+    return S_OK;
+  });
+}
+
+HRESULT ButtonObj::GetID(LONG* buttonId) {
+  if (!ClearOut(buttonId)) return E_POINTER;
+  return OnButton(JournalLine("IOEButton.GetID"), [&](SimulatorState&, ButtonData& b) {
+    *buttonId = b.id;
+    return S_OK;
+  });
+}
+
+#define QP_SIM_BUTTON_FLAG(Method, field)                                                               \
+  HRESULT ButtonObj::Method(LONG value) {                                                               \
+    return OnButton(JournalLine("IOEButton." #Method).Arg(value), [&](SimulatorState&, ButtonData& b) { \
+      b.field = value != 0;                                                                             \
+      return S_OK;                                                                                      \
+    });                                                                                                 \
+  }
+QP_SIM_BUTTON_FLAG(SetEnabled, enabled)
+QP_SIM_BUTTON_FLAG(SetVisible, visible)
+QP_SIM_BUTTON_FLAG(SetPopup, popup)
+QP_SIM_BUTTON_FLAG(SetCheckable, checkable)
+QP_SIM_BUTTON_FLAG(SetChecked, checked)
+#undef QP_SIM_BUTTON_FLAG
+
+HRESULT ButtonObj::SetCaption(BSTR caption) {
+  const std::u16string text = qp::com::ToU16(caption);
+  return OnButton(JournalLine("IOEButton.SetCaption").Arg(text), [&](SimulatorState&, ButtonData& b) {
+    if (!b.separator) b.caption = text;
+    return S_OK;
+  });
+}
+
+HRESULT ButtonObj::GetChecked(LONG* checked) {
+  if (!ClearOut(checked)) return E_POINTER;
+  return OnButton(JournalLine("IOEButton.GetChecked"), [&](SimulatorState&, ButtonData& b) {
+    *checked = b.checked ? 1 : 0;
+    return S_OK;
+  });
+}
+
+HRESULT ButtonObj::SetTooltip(BSTR tooltip) {
+  const std::u16string text = qp::com::ToU16(tooltip);
+  return OnButton(JournalLine("IOEButton.SetTooltip").Arg(text), [&](SimulatorState&, ButtonData& b) {
+    b.tooltip = text;
+    return S_OK;
+  });
+}
+
+HRESULT ButtonObj::SetPicture(IDispatch* picture) {
+  return OnButton(JournalLine("IOEButton.SetPicture").Raw(picture ? "picture" : "nil"),
+                  [&](SimulatorState&, ButtonData& b) {
+                    b.hasPicture = picture != nullptr;
+                    return S_OK;
+                  });
+}
+
+HRESULT ButtonObj::SetPicture2(IDispatch* picture) {
+  return OnButton(JournalLine("IOEButton.SetPicture2").Raw(picture ? "picture" : "nil"),
+                  [&](SimulatorState&, ButtonData& b) {
+                    b.hasPicture2 = picture != nullptr;
+                    return S_OK;
+                  });
+}
+
+HRESULT ButtonObj::CreateSubButton(BSTR caption, LONG image, LONG hotImage, oeapi::IOEButton** button) {
+  if (!ClearOut(button)) return E_POINTER;
+  const std::u16string text = qp::com::ToU16(caption);
+  return OnButton(JournalLine("IOEButton.CreateSubButton").Arg(text).Arg(image).Arg(hotImage),
+                  [&](SimulatorState& s, ButtonData& parent) {
+                    if (msgWndId_ != 0) return S_OK;
+                    const long id = s.AddButton(parent.toolbar, id_, false, text, parent.owner);
+                    *button = s.ButtonObject(id, 0).detach();
+                    return S_OK;
+                  });
+}
+
+HRESULT ButtonObj::CreateSubSeparator(oeapi::IOEButton** separator) {
+  if (!ClearOut(separator)) return E_POINTER;
+  return OnButton(JournalLine("IOEButton.CreateSubSeparator"), [&](SimulatorState& s, ButtonData& parent) {
+    if (msgWndId_ != 0) return S_OK;
+    const long id = s.AddButton(parent.toolbar, id_, true, {}, parent.owner);
+    *separator = s.ButtonObject(id, 0).detach();
+    return S_OK;
+  });
+}
+
+}  // namespace sim

@@ -1,0 +1,467 @@
+// OEAPI's stored message object: headers, MIME parts, state, marks, copies and deletion.
+#include <algorithm>
+
+#include "State.h"
+#include "sim/Text.h"
+
+namespace sim {
+namespace {
+
+// "Ann Smith <ann@example.com>, Bob <b@x.org>" -> the display part and the address part of the first.
+std::u16string DisplayName(const std::u16string& list) {
+  std::u16string first = list.substr(0, list.find(u','));
+  const auto lt = first.find(u'<');
+  if (lt == std::u16string::npos) return first;
+  std::u16string name = first.substr(0, lt);
+  while (!name.empty() && (name.back() == u' ' || name.back() == u'"')) name.pop_back();
+  while (!name.empty() && (name.front() == u' ' || name.front() == u'"')) name.erase(name.begin());
+  return name.empty() ? Address(list) : name;
+}
+
+}  // namespace
+
+std::u16string Address(const std::u16string& list) {
+  std::u16string first = list.substr(0, list.find(u','));
+  const auto lt = first.find(u'<');
+  const auto gt = first.find(u'>');
+  if (lt != std::u16string::npos && gt != std::u16string::npos && gt > lt)
+    return first.substr(lt + 1, gt - lt - 1);
+  while (!first.empty() && first.front() == u' ') first.erase(first.begin());
+  while (!first.empty() && first.back() == u' ') first.pop_back();
+  return first;
+}
+
+template <class F>
+HRESULT MessageObj::OnMessage(const JournalLine& line, F&& body) {
+  return RunOp(link_, line, [&](SimulatorState& s) -> HRESULT {
+    Message* m = s.store().FindMessage(msgId_);
+    if (!m) return E_FAIL;  // deleted meanwhile
+    return body(s, *m);
+  });
+}
+
+HRESULT MessageObj::HeaderText(const char* op, int property, BSTR* out) {
+  if (!ClearOut(out)) return E_POINTER;
+  return OnMessage(JournalLine(op), [&](SimulatorState&, Message& m) {
+    *out = NewBstr(m.Header(property));
+    return S_OK;
+  });
+}
+
+HRESULT MessageObj::GetID(LONG* msgId) {
+  if (!ClearOut(msgId)) return E_POINTER;
+  return OnMessage(JournalLine("IOEMessage.GetID"), [&](SimulatorState&, Message& m) {
+    *msgId = m.id;
+    return S_OK;
+  });
+}
+
+HRESULT MessageObj::GetFolderID(LONG* folderId) {
+  if (!ClearOut(folderId)) return E_POINTER;
+  return OnMessage(JournalLine("IOEMessage.GetFolderID"), [&](SimulatorState&, Message& m) {
+    *folderId = m.folderId;
+    return S_OK;
+  });
+}
+
+HRESULT MessageObj::GetSubject(BSTR* subject) {
+  return HeaderText("IOEMessage.GetSubject", header::Subject, subject);
+}
+
+HRESULT MessageObj::GetNormalizedSubject(BSTR* subject) {
+  return HeaderText("IOEMessage.GetNormalizedSubject", header::NormalizedSubject, subject);
+}
+
+HRESULT MessageObj::GetDisplayFrom(BSTR* from) {
+  if (!ClearOut(from)) return E_POINTER;
+  return OnMessage(JournalLine("IOEMessage.GetDisplayFrom"), [&](SimulatorState&, Message& m) {
+    *from = NewBstr(DisplayName(m.Header(header::From)));
+    return S_OK;
+  });
+}
+
+HRESULT MessageObj::GetDisplayTo(BSTR* to) {
+  if (!ClearOut(to)) return E_POINTER;
+  return OnMessage(JournalLine("IOEMessage.GetDisplayTo"), [&](SimulatorState&, Message& m) {
+    *to = NewBstr(DisplayName(m.Header(header::To)));
+    return S_OK;
+  });
+}
+
+HRESULT MessageObj::GetState(LONG* state) {
+  if (!ClearOut(state)) return E_POINTER;
+  return OnMessage(JournalLine("IOEMessage.GetState"), [&](SimulatorState&, Message& m) {
+    *state = m.state;
+    return S_OK;
+  });
+}
+
+HRESULT MessageObj::SetState(LONG state) {
+  return OnMessage(JournalLine("IOEMessage.SetState").Arg(state), [&](SimulatorState& s, Message& m) {
+    s.store().SetState(m.id, state);
+    return S_OK;
+  });
+}
+
+HRESULT MessageObj::GetEmailFrom(BSTR* address) {
+  if (!ClearOut(address)) return E_POINTER;
+  return OnMessage(JournalLine("IOEMessage.GetEmailFrom"), [&](SimulatorState&, Message& m) {
+    *address = NewBstr(Address(m.Header(header::From)));
+    return S_OK;
+  });
+}
+
+HRESULT MessageObj::GetEmailTo(BSTR* address) {
+  if (!ClearOut(address)) return E_POINTER;
+  return OnMessage(JournalLine("IOEMessage.GetEmailTo"), [&](SimulatorState&, Message& m) {
+    *address = NewBstr(Address(m.Header(header::To)));
+    return S_OK;
+  });
+}
+
+HRESULT MessageObj::GetSize(LONG* bytes) {
+  if (!ClearOut(bytes)) return E_POINTER;
+  return OnMessage(JournalLine("IOEMessage.GetSize"), [&](SimulatorState&, Message& m) {
+    std::size_t size = 0;
+    for (const auto& [prop, text] : m.headers) size += ToUtf8(text).size() + 4;
+    for (const auto& part : m.parts) size += ToUtf8(part.text).size();
+    *bytes = static_cast<LONG>(size);
+    return S_OK;
+  });
+}
+
+HRESULT MessageObj::GetPriority(LONG* priority) {
+  if (!ClearOut(priority)) return E_POINTER;
+  return OnMessage(JournalLine("IOEMessage.GetPriority"), [&](SimulatorState&, Message&) {
+    *priority = 3;  // normal
+    return S_OK;
+  });
+}
+
+HRESULT MessageObj::SetPriority(LONG priority) {
+  return OnMessage(JournalLine("IOEMessage.SetPriority").Arg(priority),
+                   [&](SimulatorState&, Message&) { return S_OK; });
+}
+
+HRESULT MessageObj::GetDate(BSTR* date) {
+  if (!ClearOut(date)) return E_POINTER;
+  return OnMessage(JournalLine("IOEMessage.GetDate"), [&](SimulatorState&, Message& m) {
+    *date = NewBstr(m.date);
+    return S_OK;
+  });
+}
+
+HRESULT MessageObj::GetAccountName(BSTR* account) {
+  if (!ClearOut(account)) return E_POINTER;
+  return OnMessage(JournalLine("IOEMessage.GetAccountName"), [&](SimulatorState&, Message&) {
+    *account = NewBstr(u"");
+    return S_OK;
+  });
+}
+
+HRESULT MessageObj::HasAttachments(LONG* result) {
+  if (!ClearOut(result)) return E_POINTER;
+  return OnMessage(JournalLine("IOEMessage.HasAttachments"), [&](SimulatorState&, Message& m) {
+    *result =
+        std::any_of(m.parts.begin(), m.parts.end(), [](const MimePart& p) { return !p.fileName.empty(); });
+    return S_OK;
+  });
+}
+
+HRESULT MessageObj::GetBodyHandle(LONG bodyHandle, LONG location, LONG* result) {
+  if (!ClearOut(result)) return E_POINTER;
+  return OnMessage(JournalLine("IOEMessage.GetBodyHandle").Arg(bodyHandle).Arg(location),
+                   [&](SimulatorState&, Message& m) {
+                     *result = m.Navigate(bodyHandle, location);
+                     return S_OK;
+                   });
+}
+
+// The body handles name the part that holds the text: the text part itself, or the multipart container
+// it sits in (as the mail client does for alternative bodies).
+HRESULT MessageObj::GetPlainBodyHandle(LONG* bodyHandle) {
+  if (!ClearOut(bodyHandle)) return E_POINTER;
+  return OnMessage(JournalLine("IOEMessage.GetPlainBodyHandle"), [&](SimulatorState&, Message& m) {
+    const int part = m.FindTextPart("plain");
+    const MimePart* p = m.Part(part);
+    *bodyHandle = (p && p->parent) ? p->parent : part;
+    return S_OK;
+  });
+}
+
+HRESULT MessageObj::GetHTMLBodyHandle(LONG* bodyHandle) {
+  if (!ClearOut(bodyHandle)) return E_POINTER;
+  return OnMessage(JournalLine("IOEMessage.GetHTMLBodyHandle"), [&](SimulatorState&, Message& m) {
+    const int part = m.FindTextPart("html");
+    const MimePart* p = m.Part(part);
+    *bodyHandle = (p && p->parent) ? p->parent : part;
+    return S_OK;
+  });
+}
+
+HRESULT MessageObj::IsMultipart(LONG bodyHandle, LONG* result) {
+  if (!ClearOut(result)) return E_POINTER;
+  return OnMessage(JournalLine("IOEMessage.IsMultipart").Arg(bodyHandle), [&](SimulatorState&, Message& m) {
+    const MimePart* p = m.Part(bodyHandle);
+    if (!p) return E_INVALIDARG;
+    *result = p->Multipart() ? 1 : 0;
+    return S_OK;
+  });
+}
+
+HRESULT MessageObj::GetContentType(LONG bodyHandle, BSTR* contentType) {
+  if (!ClearOut(contentType)) return E_POINTER;
+  return OnMessage(JournalLine("IOEMessage.GetContentType").Arg(bodyHandle),
+                   [&](SimulatorState&, Message& m) {
+                     const MimePart* p = m.Part(bodyHandle);
+                     if (!p) return E_INVALIDARG;
+                     *contentType = NewBstr(FromUtf8Lossy(p->contentType));
+                     return S_OK;
+                   });
+}
+
+HRESULT MessageObj::GetContentSubtype(LONG bodyHandle, BSTR* contentSubtype) {
+  if (!ClearOut(contentSubtype)) return E_POINTER;
+  return OnMessage(JournalLine("IOEMessage.GetContentSubtype").Arg(bodyHandle),
+                   [&](SimulatorState&, Message& m) {
+                     const MimePart* p = m.Part(bodyHandle);
+                     if (!p) return E_INVALIDARG;
+                     *contentSubtype = NewBstr(FromUtf8Lossy(p->contentSubtype));
+                     return S_OK;
+                   });
+}
+
+HRESULT MessageObj::GetBodyText(LONG bodyHandle, BSTR* text) {
+  if (!ClearOut(text)) return E_POINTER;
+  return OnMessage(JournalLine("IOEMessage.GetBodyText").Arg(bodyHandle), [&](SimulatorState&, Message& m) {
+    const MimePart* p = m.Part(bodyHandle);
+    if (!p) return E_INVALIDARG;
+    *text = NewBstr(p->text);
+    return S_OK;
+  });
+}
+
+HRESULT MessageObj::SetBodyText(LONG bodyHandle, BSTR text, BSTR contentType, BSTR contentSubtype,
+                                LONG* result) {
+  if (!ClearOut(result)) return E_POINTER;
+  const std::u16string value = qp::com::ToU16(text), type = qp::com::ToU16(contentType),
+                       subtype = qp::com::ToU16(contentSubtype);
+  return OnMessage(JournalLine("IOEMessage.SetBodyText").Arg(bodyHandle).Arg(value).Arg(type).Arg(subtype),
+                   [&](SimulatorState&, Message& m) {
+                     MimePart* p = m.Part(bodyHandle);
+                     if (!p || p->Multipart()) return S_OK;  // result stays 0
+                     p->text = value;
+                     if (!type.empty()) p->contentType = ToUtf8(type);
+                     if (!subtype.empty()) p->contentSubtype = ToUtf8(subtype);
+                     *result = 1;
+                     return S_OK;
+                   });
+}
+
+HRESULT MessageObj::GetHeaderProperty(LONG bodyHandle, LONG propId, BSTR* value, LONG* success) {
+  if (!ClearOut(value, success)) return E_POINTER;
+  return OnMessage(JournalLine("IOEMessage.GetHeaderProperty").Arg(bodyHandle).Arg(propId),
+                   [&](SimulatorState&, Message& m) {
+                     if (bodyHandle != m.RootHandle()) return S_OK;  // only the root part has headers
+                     auto it = m.headers.find(propId);
+                     if (it == m.headers.end()) return S_OK;
+                     *value = NewBstr(it->second);
+                     *success = 1;
+                     return S_OK;
+                   });
+}
+
+HRESULT MessageObj::SetHeaderProperty(LONG bodyHandle, LONG propId, BSTR value) {
+  const std::u16string text = qp::com::ToU16(value);
+  return OnMessage(JournalLine("IOEMessage.SetHeaderProperty").Arg(bodyHandle).Arg(propId).Arg(text),
+                   [&](SimulatorState&, Message& m) {
+                     if (bodyHandle != m.RootHandle()) return E_INVALIDARG;
+                     m.headers[propId] = text;
+                     return S_OK;
+                   });
+}
+
+HRESULT MessageObj::GetFilename(LONG bodyHandle, BSTR* fileName) {
+  if (!ClearOut(fileName)) return E_POINTER;
+  return OnMessage(JournalLine("IOEMessage.GetFilename").Arg(bodyHandle), [&](SimulatorState&, Message& m) {
+    const MimePart* p = m.Part(bodyHandle);
+    if (!p) return E_INVALIDARG;
+    *fileName = NewBstr(FromUtf8Lossy(p->fileName));
+    return S_OK;
+  });
+}
+
+HRESULT MessageObj::IsAttachment(LONG bodyHandle, LONG* result) {
+  if (!ClearOut(result)) return E_POINTER;
+  return OnMessage(JournalLine("IOEMessage.IsAttachment").Arg(bodyHandle), [&](SimulatorState&, Message& m) {
+    const MimePart* p = m.Part(bodyHandle);
+    if (!p) return E_INVALIDARG;
+    *result = p->fileName.empty() ? 0 : 1;
+    return S_OK;
+  });
+}
+
+HRESULT MessageObj::GetBodySize(LONG bodyHandle, LONG* bytes) {
+  if (!ClearOut(bytes)) return E_POINTER;
+  return OnMessage(JournalLine("IOEMessage.GetBodySize").Arg(bodyHandle), [&](SimulatorState&, Message& m) {
+    const MimePart* p = m.Part(bodyHandle);
+    if (!p) return E_INVALIDARG;
+    *bytes = static_cast<LONG>(ToUtf8(p->text).size());
+    return S_OK;
+  });
+}
+
+HRESULT MessageObj::InsertBody(LONG bodyHandle, LONG location, LONG* newHandle) {
+  if (!ClearOut(newHandle)) return E_POINTER;
+  return OnMessage(JournalLine("IOEMessage.InsertBody").Arg(bodyHandle).Arg(location),
+                   [&](SimulatorState&, Message& m) {
+                     // A new empty text part as the last child of a multipart part.
+                     MimePart* p = m.Part(bodyHandle);
+                     if (!p || !p->Multipart()) return E_INVALIDARG;
+                     *newHandle = m.AddPart(bodyHandle, MimePart{});
+                     return S_OK;
+                   });
+}
+
+HRESULT MessageObj::DeleteBody(LONG bodyHandle) {
+  return OnMessage(JournalLine("IOEMessage.DeleteBody").Arg(bodyHandle), [&](SimulatorState&, Message& m) {
+    MimePart* p = m.Part(bodyHandle);
+    if (!p || !p->parent) return E_INVALIDARG;  // the root stays
+    std::vector<int> doomed{bodyHandle};
+    for (std::size_t i = 0; i < doomed.size(); ++i)
+      for (int child : m.Part(doomed[i])->children) doomed.push_back(child);
+    auto& siblings = m.Part(p->parent)->children;
+    siblings.erase(std::remove(siblings.begin(), siblings.end(), bodyHandle), siblings.end());
+    std::erase_if(m.parts, [&](const MimePart& part) {
+      return std::find(doomed.begin(), doomed.end(), part.handle) != doomed.end();
+    });
+    return S_OK;
+  });
+}
+
+HRESULT MessageObj::GetSource(BSTR* source) {
+  if (!ClearOut(source)) return E_POINTER;
+  return OnMessage(JournalLine("IOEMessage.GetSource"), [&](SimulatorState&, Message& m) {
+    std::u16string text = u"Subject: " + m.Header(header::Subject) + u"\r\nFrom: " + m.Header(header::From) +
+                          u"\r\nTo: " + m.Header(header::To) + u"\r\n\r\n";
+    if (const MimePart* p = m.Part(m.FindTextPart("plain"))) text += p->text;
+    *source = NewBstr(text);
+    return S_OK;
+  });
+}
+
+HRESULT MessageObj::SetMarkOn() {
+  return OnMessage(JournalLine("IOEMessage.SetMarkOn"), [&](SimulatorState& s, Message& m) {
+    s.store().SetMarked(m.id, true);
+    return S_OK;
+  });
+}
+
+HRESULT MessageObj::SetMarkOff() {
+  return OnMessage(JournalLine("IOEMessage.SetMarkOff"), [&](SimulatorState& s, Message& m) {
+    s.store().SetMarked(m.id, false);
+    return S_OK;
+  });
+}
+
+HRESULT MessageObj::IsMarked(LONG* result) {
+  if (!ClearOut(result)) return E_POINTER;
+  return OnMessage(JournalLine("IOEMessage.IsMarked"), [&](SimulatorState&, Message& m) {
+    *result = m.marked ? 1 : 0;
+    return S_OK;
+  });
+}
+
+HRESULT MessageObj::IsUnread(LONG* result) {
+  if (!ClearOut(result)) return E_POINTER;
+  return OnMessage(JournalLine("IOEMessage.IsUnread"), [&](SimulatorState&, Message& m) {
+    *result = m.unread ? 1 : 0;
+    return S_OK;
+  });
+}
+
+HRESULT MessageObj::MarkAsRead() {
+  return OnMessage(JournalLine("IOEMessage.MarkAsRead"), [&](SimulatorState& s, Message& m) {
+    s.store().SetUnread(m.id, false);
+    return S_OK;
+  });
+}
+
+HRESULT MessageObj::MarkAsUnread() {
+  return OnMessage(JournalLine("IOEMessage.MarkAsUnread"), [&](SimulatorState& s, Message& m) {
+    s.store().SetUnread(m.id, true);
+    return S_OK;
+  });
+}
+
+HRESULT MessageObj::MoveToFolder(LONG folderId, oeapi::IOEMessage** moved) {
+  if (!ClearOut(moved)) return E_POINTER;
+  return OnMessage(JournalLine("IOEMessage.MoveToFolder").Arg(folderId), [&](SimulatorState& s, Message& m) {
+    if (!s.store().FindFolder(folderId) || folderId == Store::kRootId) return E_INVALIDARG;
+    const int id = m.id;
+    if (m.folderId != folderId) s.store().MoveMessage(id, folderId);
+    *moved = qp::com::Make<MessageObj>(link_, id).detach();
+    return S_OK;
+  });
+}
+
+HRESULT MessageObj::GetCC(BSTR* cc) {
+  return HeaderText("IOEMessage.GetCC", header::Cc, cc);
+}
+
+HRESULT MessageObj::GetReplyTo(BSTR* replyTo) {
+  return HeaderText("IOEMessage.GetReplyTo", header::From, replyTo);
+}
+
+HRESULT MessageObj::GetInternetMessageID(BSTR* messageId) {
+  if (!ClearOut(messageId)) return E_POINTER;
+  return OnMessage(JournalLine("IOEMessage.GetInternetMessageID"), [&](SimulatorState&, Message& m) {
+    std::string id = std::to_string(m.id);
+    id.insert(id.begin(), '<');
+    id.append("@store.sim>");
+    *messageId = NewBstr(FromUtf8Lossy(id));
+    return S_OK;
+  });
+}
+
+HRESULT MessageObj::GetReceivedDate(BSTR* date) {
+  if (!ClearOut(date)) return E_POINTER;
+  return OnMessage(JournalLine("IOEMessage.GetReceivedDate"), [&](SimulatorState&, Message& m) {
+    *date = NewBstr(m.date);
+    return S_OK;
+  });
+}
+
+HRESULT MessageObj::IsDownloaded(LONG* result) {
+  if (!ClearOut(result)) return E_POINTER;
+  return OnMessage(JournalLine("IOEMessage.IsDownloaded"), [&](SimulatorState&, Message&) {
+    *result = 1;
+    return S_OK;
+  });
+}
+
+HRESULT MessageObj::Delete(LONG permanent) {
+  return OnMessage(JournalLine("IOEMessage.Delete").Arg(permanent), [&](SimulatorState& s, Message& m) {
+    DeleteStoredMessage(s, m.id, permanent != 0);
+    return S_OK;
+  });
+}
+
+HRESULT MessageObj::CloneToFolder(LONG folderId, oeapi::IOEMessage** copy) {
+  if (!ClearOut(copy)) return E_POINTER;
+  return OnMessage(JournalLine("IOEMessage.CloneToFolder").Arg(folderId), [&](SimulatorState& s, Message& m) {
+    if (!s.store().FindFolder(folderId) || folderId == Store::kRootId) return E_INVALIDARG;
+    const int id = s.store().CloneMessage(m.id, folderId);
+    *copy = qp::com::Make<MessageObj>(link_, id).detach();
+    return S_OK;
+  });
+}
+
+HRESULT MessageObj::Commit() {
+  return OnMessage(JournalLine("IOEMessage.Commit"), [&](SimulatorState& s, Message& m) {
+    s.store().Commit(m.id);
+    return S_OK;
+  });
+}
+
+}  // namespace sim

@@ -1,0 +1,236 @@
+// The simulator's API for the host program and the tests: setup, the user's and the host's actions, views.
+#include "sim/Simulator.h"
+
+#include "State.h"
+
+namespace sim {
+
+Simulator::Simulator(SimulatorOptions options)
+    : options_(std::move(options)),
+      store_(std::make_unique<Store>()),
+      state_(std::make_unique<SimulatorState>(*this)) {
+  state_->AttachStore();
+}
+
+Simulator::~Simulator() {
+  RevokeClassObjects();
+  state_.reset();
+}
+
+void Simulator::LoadStore(const std::string& path) {
+  SetStore(LoadStoreFile(path));
+}
+
+void Simulator::SetStore(Store store) {
+  *store_ = std::move(store);
+  state_->AttachStore();
+}
+
+void Simulator::RegisterClassObjects() {
+  if (state_->classCookies.empty()) state_->classCookies = RegisterClasses(state_->link);
+}
+
+void Simulator::RevokeClassObjects() {
+  RevokeClasses(state_->classCookies);
+}
+
+void Simulator::SetMainWindow(HWND mainWindow) {
+  mainWindow_ = mainWindow;
+}
+
+void Simulator::FireInit() {
+  journal_.RecordEvent("IOEAPIInit.OnInitOEAPI()");
+  std::vector<ComPtr<InitObj>> targets;
+  for (InitObj* obj : state_->initObjects) targets.push_back(ComPtr<InitObj>::copy(obj));
+  for (auto& obj : targets) obj->Fire(oeapi::dispids::OEAPIInit::OnInitOEAPI);
+  state_->DeliverPending();
+}
+
+void Simulator::FireShutdown() {
+  journal_.RecordEvent("IOEAPIInit.OnShutdownOEAPI()");
+  std::vector<ComPtr<InitObj>> targets;
+  for (InitObj* obj : state_->initObjects) targets.push_back(ComPtr<InitObj>::copy(obj));
+  for (auto& obj : targets) obj->Fire(oeapi::dispids::OEAPIInit::OnShutdownOEAPI);
+  state_->DeliverPending();
+}
+
+std::size_t Simulator::InitObjectCount() const {
+  return state_->initObjects.size();
+}
+std::size_t Simulator::MainObjectCount() const {
+  return state_->mainObjects.size();
+}
+
+void Simulator::DeliverPendingEvents() {
+  state_->DeliverPending();
+}
+
+void Simulator::SelectFolder(int folderId) {
+  if (!store_->FindFolder(folderId)) throw StoreError("no folder " + std::to_string(folderId));
+  state_->SetCurrentFolder(folderId, true);
+  state_->DeliverPending();
+}
+
+void Simulator::SelectMessages(const std::vector<int>& msgIds) {
+  state_->SetSelection(msgIds, true);
+  state_->DeliverPending();
+}
+
+int Simulator::CurrentFolderId() const {
+  return state_->currentFolder;
+}
+std::vector<int> Simulator::SelectedMessages() const {
+  return state_->selection;
+}
+
+long Simulator::OpenSelectedMessage() {
+  const long id = state_->OpenSelected();
+  state_->DeliverPending();
+  return id;
+}
+
+long Simulator::OpenMessage(int msgId) {
+  const Message* m = store_->FindMessage(msgId);
+  if (!m) throw StoreError("no message " + std::to_string(msgId));
+  const long id = state_->OpenWindow((m->state & kStateUnsent) ? 2 : 1, msgId);
+  state_->DeliverPending();
+  return id;
+}
+
+long Simulator::ComposeMessage() {
+  const long id = state_->OpenWindow(2, 0);
+  state_->DeliverPending();
+  return id;
+}
+
+namespace {
+WindowData& EditableWindow(SimulatorState& state, long msgWndId) {
+  WindowData* w = state.FindWindow(msgWndId);
+  if (!w) throw StoreError("no message window " + std::to_string(msgWndId));
+  return *w;
+}
+}  // namespace
+
+void Simulator::SetWindowSubject(long msgWndId, std::u16string text) {
+  EditableWindow(*state_, msgWndId).subject = std::move(text);
+}
+void Simulator::SetWindowTo(long msgWndId, std::u16string text) {
+  EditableWindow(*state_, msgWndId).to = std::move(text);
+}
+void Simulator::SetWindowCc(long msgWndId, std::u16string text) {
+  EditableWindow(*state_, msgWndId).cc = std::move(text);
+}
+void Simulator::SetWindowBody(long msgWndId, std::u16string text) {
+  EditableWindow(*state_, msgWndId).body = std::move(text);
+}
+
+bool Simulator::SendWindow(long msgWndId) {
+  const bool sent = state_->SendWindow(msgWndId);
+  state_->DeliverPending();
+  return sent;
+}
+
+bool Simulator::CloseWindow(long msgWndId) {
+  const bool closed = state_->CloseWindow(msgWndId);
+  state_->DeliverPending();
+  return closed;
+}
+
+bool Simulator::ClickMenuItem(const std::string& path, long msgWndId) {
+  const bool clicked = state_->ClickMenuItem(path, msgWndId);
+  state_->DeliverPending();
+  return clicked;
+}
+
+bool Simulator::ClickToolbarButton(const std::u16string& caption, long msgWndId) {
+  const bool clicked = state_->ClickButton(caption, msgWndId);
+  state_->DeliverPending();
+  return clicked;
+}
+
+int Simulator::ReceiveMessage(int folderId, Message message) {
+  const int id = store_->AddMessage(folderId, std::move(message));
+  state_->DeliverPending();
+  return id;
+}
+
+int Simulator::CreateFolder(int parentId, std::u16string name) {
+  const int id = store_->CreateFolder(parentId, std::move(name));
+  state_->DeliverPending();
+  return id;
+}
+
+void Simulator::RenameFolder(int folderId, std::u16string name) {
+  store_->RenameFolder(folderId, std::move(name));
+  state_->DeliverPending();
+}
+
+void Simulator::MoveFolder(int folderId, int newParentId) {
+  store_->MoveFolder(folderId, newParentId);
+  state_->DeliverPending();
+}
+
+void Simulator::DeleteFolder(int folderId) {
+  store_->DeleteFolder(folderId);
+  state_->DeliverPending();
+}
+
+void Simulator::DeleteMessage(int msgId) {
+  if (!store_->FindMessage(msgId)) throw StoreError("no message " + std::to_string(msgId));
+  DeleteStoredMessage(*state_, msgId, false);
+  state_->DeliverPending();
+}
+
+std::vector<MenuView> Simulator::Menus(long msgWndId) const {
+  return state_->MenuViews(msgWndId);
+}
+std::vector<ToolbarView> Simulator::Toolbars(long msgWndId) const {
+  return state_->ToolbarViews(msgWndId);
+}
+
+std::vector<FolderView> Simulator::FolderTree() const {
+  std::vector<FolderView> out;
+  for (int id : store_->FolderOrder()) {
+    const Folder* f = store_->FindFolder(id);
+    int depth = 0;
+    for (const Folder* p = store_->FindFolder(f->parent); p; p = store_->FindFolder(p->parent)) ++depth;
+    out.push_back(FolderView{id, depth, f->name, f->kind, static_cast<int>(f->messages.size())});
+  }
+  return out;
+}
+
+std::vector<MessageView> Simulator::MessageList() const {
+  std::vector<MessageView> out;
+  const Folder* f = store_->FindFolder(state_->currentFolder);
+  if (!f) return out;
+  for (int id : f->messages) {
+    const Message* m = store_->FindMessage(id);
+    MessageView v;
+    v.id = id;
+    v.subject = m->Header(header::Subject);
+    v.from = m->Header(header::From);
+    v.state = m->state;
+    v.selected = std::find(state_->selection.begin(), state_->selection.end(), id) != state_->selection.end();
+    out.push_back(std::move(v));
+  }
+  return out;
+}
+
+std::optional<MsgWndView> Simulator::MessageWindow(long msgWndId) const {
+  WindowData* w = state_->FindWindow(msgWndId);
+  if (!w) return std::nullopt;
+  return MsgWndView{w->id, w->kind, w->msgId, w->folderId, w->subject, w->to, w->cc, w->body};
+}
+
+std::vector<MsgWndView> Simulator::MessageWindows() const {
+  std::vector<MsgWndView> out;
+  for (long id : state_->windowOrder)
+    if (auto v = MessageWindow(id)) out.push_back(*v);
+  return out;
+}
+
+const std::vector<int>& Simulator::SentMessages() const {
+  return state_->sent;
+}
+
+}  // namespace sim

@@ -1,0 +1,639 @@
+// The simulated host's state: host bars, event broadcasting and the queue of later events, menu items,
+// toolbars and buttons with their per-window instances.
+#include "State.h"
+
+#include <algorithm>
+
+#include "sim/Text.h"
+
+namespace sim {
+namespace {
+
+struct HostMenuLayout {
+  const char16_t* caption;
+  std::initializer_list<const char16_t*> entries;  // u"" is a separator
+};
+
+const HostMenuLayout kMainMenus_[] = {
+    {u"File", {u"New", u"Open", u"Save As...", u"", u"Print...", u"", u"Exit"}},
+    {u"Edit", {u"Copy", u"Select All", u"", u"Delete", u"Find"}},
+    {u"View", {u"Current View", u"Layout...", u"", u"Refresh"}},
+    {u"Tools", {u"Send and Receive", u"Address Book...", u"", u"Message Rules", u"", u"Options..."}},
+    {u"Message",
+     {u"New Message", u"", u"Reply to Sender", u"Reply to All", u"Forward", u"", u"Flag Message"}},
+    {u"Help", {u"Contents and Index", u"", u"About"}},
+};
+const HostMenuLayout kReadMenus_[] = {
+    {u"File", {u"Save As...", u"", u"Print...", u"", u"Close"}},
+    {u"Edit", {u"Copy", u"Select All", u"", u"Delete"}},
+    {u"View", {u"Previous", u"Next", u"", u"Text Size"}},
+    {u"Tools", {u"Address Book...", u"Add Sender to Address Book"}},
+    {u"Message", {u"Reply to Sender", u"Reply to All", u"Forward", u"", u"Flag Message"}},
+    {u"Help", {u"Contents and Index", u"", u"About"}},
+};
+const HostMenuLayout kComposeMenus_[] = {
+    {u"File", {u"Send Message", u"Save", u"", u"Print...", u"", u"Close"}},
+    {u"Edit", {u"Undo", u"", u"Cut", u"Copy", u"Paste", u"Select All"}},
+    {u"View", {u"All Headers", u"", u"Text Size"}},
+    {u"Insert", {u"File Attachment...", u"Text from File...", u"Picture..."}},
+    {u"Format", {u"Rich Text (HTML)", u"Plain Text"}},
+    {u"Tools", {u"Spelling...", u"", u"Select Recipients..."}},
+    {u"Message", {u"Send Message", u"", u"Set Priority"}},
+    {u"Help", {u"Contents and Index", u"", u"About"}},
+};
+
+const char16_t* const kMainButtons[] = {u"Create Mail", u"Reply",     u"Reply All", u"Forward", u"Print",
+                                        u"Delete",      u"Send/Recv", u"Addresses", u"Find"};
+const char16_t* const kReadButtons[] = {u"Reply",  u"Reply All", u"Forward", u"Print",
+                                        u"Delete", u"Previous",  u"Next",    u"Addresses"};
+const char16_t* const kComposeButtons[] = {u"Send", u"Cut",   u"Copy",     u"Paste",
+                                           u"Undo", u"Check", u"Spelling", u"Attach"};
+
+std::string ArgsText(const std::vector<long>& args) {
+  std::string out;
+  for (std::size_t i = 0; i < args.size(); ++i) out += (i ? ", " : "") + std::to_string(args[i]);
+  return out;
+}
+
+void FireOn(qp::com::ConnectionPoint* point, DISPID dispid, const std::vector<long>& args) {
+  if (!point) return;
+  std::vector<qp::com::UniqueVariant> values;
+  for (long a : args) values.push_back(qp::com::MakeVariant(static_cast<std::int32_t>(a)));
+  std::vector<VARIANT> view;
+  for (auto& v : values) view.push_back(v.get());
+  point->FireVariants(dispid, view);
+}
+
+// "&File" and "File" are the same caption.
+std::u16string Plain(std::u16string_view caption) {
+  std::u16string out;
+  for (char16_t c : caption)
+    if (c != u'&') out += c;
+  return out;
+}
+
+}  // namespace
+
+SimulatorState::SimulatorState(Simulator& simulator) : sim(simulator), link(std::make_shared<Link>()) {
+  link->state = this;
+  BuildHostBars();
+}
+
+SimulatorState::~SimulatorState() {
+  link->state = nullptr;
+  if (notifyWindow_ && IsWindow(notifyWindow_)) {
+    SetWindowLongPtrA(notifyWindow_, GWLP_USERDATA, 0);
+    DestroyWindow(notifyWindow_);
+  }
+  for (long id : std::vector<long>(windowOrder)) {
+    WindowData* w = FindWindow(id);
+    if (w && w->hwnd) DestroyMessageWindow(w->hwnd);
+  }
+  windows.clear();
+  itemObjects.clear();
+  buttonObjects.clear();
+}
+
+void SimulatorState::AttachStore() {
+  store().SetListener([this](const StoreChange& change) { OnStoreChange(change); });
+  const Folder* inbox = store().FindByKind(FolderKind::Inbox);
+  currentFolder = inbox ? inbox->id : Store::kRootId;
+  selection.clear();
+}
+
+void SimulatorState::BuildHostBars() {
+  auto build = [this](int set, const HostMenuLayout* layouts, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+      menus[set].push_back(MenuData{layouts[i].caption, {}});
+      for (const char16_t* entry : layouts[i].entries) {
+        const std::u16string caption = entry;
+        const long id = AddMenuItem(set, static_cast<int>(i), 0, -1, caption.empty(), caption, 0);
+        items[id].fromHost = true;
+      }
+    }
+  };
+  build(kMainMenus, kMainMenus_, std::size(kMainMenus_));
+  build(kReadMenus, kReadMenus_, std::size(kReadMenus_));
+  build(kComposeMenus, kComposeMenus_, std::size(kComposeMenus_));
+  auto bar = [this](ToolbarData::Place place, int types, std::initializer_list<const char16_t*> captions) {
+    const long id = AddToolbar(place, types, 0);
+    for (const char16_t* caption : captions) buttons[AddButton(id, 0, false, caption, 0)].fromHost = true;
+    return id;
+  };
+  mainStandard = bar(ToolbarData::Place::MainStandard, 0, {});
+  for (const char16_t* c : kMainButtons) buttons[AddButton(mainStandard, 0, false, c, 0)].fromHost = true;
+  readStandard = bar(ToolbarData::Place::MsgWndStandard, 1, {});
+  for (const char16_t* c : kReadButtons) buttons[AddButton(readStandard, 0, false, c, 0)].fromHost = true;
+  composeStandard = bar(ToolbarData::Place::MsgWndStandard, 2, {});
+  for (const char16_t* c : kComposeButtons)
+    buttons[AddButton(composeStandard, 0, false, c, 0)].fromHost = true;
+  bothStandard = bar(ToolbarData::Place::MsgWndStandard, 3, {});
+}
+
+ApiObj* SimulatorState::FindMainObject(long objectId) {
+  for (ApiObj* obj : mainObjects)
+    if (obj->ObjectId() == objectId) return obj;
+  return nullptr;
+}
+
+void SimulatorState::FireMain(DISPID dispid, const char* name, std::vector<long> args) {
+  journal().RecordEvent(std::string("IOEAPIObj.") + name + "(" + ArgsText(args) + ")");
+  std::vector<ComPtr<ApiObj>> targets;
+  for (ApiObj* obj : mainObjects) targets.push_back(ComPtr<ApiObj>::copy(obj));
+  for (auto& obj : targets) FireOn(obj->Events(), dispid, args);
+}
+
+void SimulatorState::FireFolderManagers(DISPID dispid, const char* name, std::vector<long> args) {
+  journal().RecordEvent(std::string("IOEFolderManager.") + name + "(" + ArgsText(args) + ")");
+  std::vector<ComPtr<FolderManagerObj>> targets;
+  for (FolderManagerObj* obj : folderManagers) targets.push_back(ComPtr<FolderManagerObj>::copy(obj));
+  for (auto& obj : targets) FireOn(obj->Events(), dispid, args);
+}
+
+void SimulatorState::FireItem(long itemId, DISPID dispid, const char* name, std::vector<long> args) {
+  journal().RecordEvent("IOEMenuItem." + std::string(name) + "(" + ArgsText(args) + ") on " +
+                        std::to_string(itemId));
+  auto it = itemObjects.find(itemId);
+  if (it == itemObjects.end()) return;
+  ComPtr<MenuItemObj> target = it->second;
+  FireOn(target->Events(), dispid, args);
+}
+
+void SimulatorState::FireButton(long buttonId, DISPID dispid, const char* name, std::vector<long> args) {
+  journal().RecordEvent("IOEButton." + std::string(name) + "(" + ArgsText(args) + ") on " +
+                        std::to_string(buttonId));
+  auto it = buttonObjects.find(buttonId);
+  if (it == buttonObjects.end()) return;
+  ComPtr<ButtonObj> target = it->second;
+  FireOn(target->Events(), dispid, args);
+}
+
+namespace {
+constexpr char kNotifyClass[] = "QuillpostSimNotify";
+constexpr UINT kDeliverMessage = WM_APP + 0x51;
+}  // namespace
+
+LRESULT CALLBACK NotifyProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == kDeliverMessage) {
+    if (auto* state = reinterpret_cast<SimulatorState*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA))) {
+      state->deliveryPosted_ = false;
+      state->DeliverPending();
+    }
+    return 0;
+  }
+  return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+void SimulatorState::Post(std::function<void()> event) {
+  pending_.push_back(std::move(event));
+  if (deliveryPosted_) return;
+  if (!notifyWindow_ || !IsWindow(notifyWindow_)) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = &NotifyProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = kNotifyClass;
+    RegisterClassA(&wc);  // fails harmlessly when the class is there already
+    notifyWindow_ =
+        CreateWindowExA(0, kNotifyClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+    if (!notifyWindow_) return;
+    SetWindowLongPtrA(notifyWindow_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  }
+  deliveryPosted_ = PostMessageA(notifyWindow_, kDeliverMessage, 0, 0) != FALSE;
+}
+
+void SimulatorState::DeliverPending() {
+  if (delivering_) return;  // the outer delivery goes on with what was added
+  delivering_ = true;
+  while (!pending_.empty()) {
+    auto event = std::move(pending_.front());
+    pending_.pop_front();
+    try {
+      event();
+    } catch (...) {
+      // A failing handler must not lose the later notifications.
+    }
+  }
+  delivering_ = false;
+}
+
+void SimulatorState::OnStoreChange(const StoreChange& change) {
+  Post([this, change] {
+    FireMain(oeapi::dispids::OEAPIObj::OnDatabaseChange, "OnDatabaseChange",
+             {change.code, change.folderId, change.objId, change.newParentId});
+    namespace fm = oeapi::dispids::OEFolderManager;
+    switch (change.code) {
+      case StoreChange::FolderCreated:
+        FireFolderManagers(fm::OnFolderCreated, "OnFolderCreated", {change.folderId});
+        break;
+      case StoreChange::FolderDeleted:
+        FireFolderManagers(fm::OnFolderDeleted, "OnFolderDeleted", {change.folderId});
+        break;
+      case StoreChange::FolderRenamed:
+        FireFolderManagers(fm::OnFolderRenamed, "OnFolderRenamed", {change.folderId});
+        break;
+      case StoreChange::FolderMoved:
+        FireFolderManagers(fm::OnFolderMoved, "OnFolderMoved", {change.folderId});
+        break;
+      case StoreChange::MessageAdded: {
+        FireFolderManagers(fm::OnNewMessage, "OnNewMessage", {change.folderId, change.objId});
+        const Folder* f = store().FindFolder(change.folderId);
+        if (f && f->kind == FolderKind::Outbox)
+          FireMain(oeapi::dispids::OEAPIObj::OnNewMessageInOutbox, "OnNewMessageInOutbox", {change.objId});
+        break;
+      }
+      default:
+        break;
+    }
+  });
+  // A message that leaves the current folder leaves the selection too.
+  if (change.code == StoreChange::MessageRemoved) {
+    auto it = std::find(selection.begin(), selection.end(), change.objId);
+    if (it != selection.end()) {
+      selection.erase(it);
+      Post([this] {
+        FireMain(oeapi::dispids::OEAPIObj::OnMessageSelectionChanged, "OnMessageSelectionChanged", {});
+      });
+    }
+  }
+  if (change.code == StoreChange::FolderDeleted && change.folderId == currentFolder) {
+    const Folder* inbox = store().FindByKind(FolderKind::Inbox);
+    SetCurrentFolder(inbox ? inbox->id : Store::kRootId, false);
+  }
+}
+
+// --- menus -------------------------------------------------------------------------------------------------
+
+std::vector<long>* SimulatorState::EntryList(const MenuItemData& item) {
+  if (item.parentItem) {
+    auto it = items.find(item.parentItem);
+    return it == items.end() ? nullptr : &it->second.subItems;
+  }
+  if (item.menuIndex < 0 || item.menuIndex >= static_cast<int>(menus[item.menuSet].size())) return nullptr;
+  return &menus[item.menuSet][item.menuIndex].entries;
+}
+
+long SimulatorState::AddMenuItem(int menuSet, int menuIndex, long parentItem, long position, bool separator,
+                                 std::u16string caption, long owner) {
+  MenuItemData item;
+  item.id = NewId();
+  item.caption = separator ? std::u16string() : std::move(caption);
+  item.separator = separator;
+  item.owner = owner;
+  item.menuSet = menuSet;
+  item.menuIndex = menuIndex;
+  item.parentItem = parentItem;
+  std::vector<long>* list = EntryList(item);
+  if (!list) return 0;
+  const long id = item.id;
+  if (position < 0 || position > static_cast<long>(list->size())) position = static_cast<long>(list->size());
+  list->insert(list->begin() + position, id);
+  items.emplace(id, std::move(item));
+  return id;
+}
+
+void SimulatorState::DestroyMenuItem(long id) {
+  auto it = items.find(id);
+  if (it == items.end()) return;
+  for (long sub : std::vector<long>(it->second.subItems)) DestroyMenuItem(sub);
+  it = items.find(id);
+  if (std::vector<long>* list = EntryList(it->second))
+    list->erase(std::remove(list->begin(), list->end(), id), list->end());
+  items.erase(it);
+  itemObjects.erase(id);
+  for (auto& [wid, w] : windows) {
+    w.items.erase(id);
+    w.itemObjects.erase(id);
+  }
+}
+
+MenuItemData* SimulatorState::ItemState(long id, long msgWndId, bool create) {
+  auto it = items.find(id);
+  if (it == items.end()) return nullptr;
+  if (msgWndId == 0) return &it->second;
+  WindowData* w = FindWindow(msgWndId);
+  if (!w) return nullptr;
+  auto inst = w->items.find(id);
+  if (inst != w->items.end()) return &inst->second;
+  if (!create) return &it->second;
+  return &w->items.emplace(id, it->second).first->second;
+}
+
+ComPtr<oeapi::IOEMenuItem> SimulatorState::ItemObject(long id, long msgWndId) {
+  if (!items.count(id)) return {};
+  if (msgWndId == 0) {
+    auto& slot = itemObjects[id];
+    if (!slot) slot = qp::com::Make<MenuItemObj>(link, id, 0);
+    return ComPtr<oeapi::IOEMenuItem>::copy(slot.get());
+  }
+  WindowData* w = FindWindow(msgWndId);
+  if (!w) return {};
+  auto& slot = w->itemObjects[id];
+  if (!slot) slot = qp::com::Make<MenuItemObj>(link, id, msgWndId);
+  return ComPtr<oeapi::IOEMenuItem>::copy(slot.get());
+}
+
+void SimulatorState::ReleaseMenusOf(long owner) {
+  std::vector<long> doomed;
+  for (const auto& [id, item] : items)
+    if (item.owner == owner && !item.fromHost) doomed.push_back(id);
+  for (long id : doomed) DestroyMenuItem(id);
+}
+
+// --- toolbars ----------------------------------------------------------------------------------------------
+
+long SimulatorState::AddToolbar(ToolbarData::Place place, int wndTypes, long owner) {
+  ToolbarData t;
+  t.id = NewId();
+  t.place = place;
+  t.wndTypes = wndTypes;
+  t.owner = owner;
+  // Toolbars made by the plug-in show once it makes them visible.
+  t.visible = place == ToolbarData::Place::MainStandard || place == ToolbarData::Place::MsgWndStandard;
+  toolbars.emplace(t.id, t);
+  return t.id;
+}
+
+std::vector<long>* SimulatorState::ButtonList(const ButtonData& button) {
+  if (button.parentButton) {
+    auto it = buttons.find(button.parentButton);
+    return it == buttons.end() ? nullptr : &it->second.subButtons;
+  }
+  auto it = toolbars.find(button.toolbar);
+  return it == toolbars.end() ? nullptr : &it->second.buttons;
+}
+
+long SimulatorState::AddButton(long toolbarId, long parentButton, bool separator, std::u16string caption,
+                               long owner) {
+  ButtonData b;
+  b.id = NewId();
+  b.separator = separator;
+  b.caption = separator ? std::u16string() : std::move(caption);
+  b.owner = owner;
+  b.toolbar = toolbarId;
+  b.parentButton = parentButton;
+  std::vector<long>* list = ButtonList(b);
+  if (!list) return 0;
+  list->push_back(b.id);
+  buttons.emplace(b.id, std::move(b));
+  return list->back();
+}
+
+void SimulatorState::DestroyButton(long id) {
+  auto it = buttons.find(id);
+  if (it == buttons.end()) return;
+  for (long sub : std::vector<long>(it->second.subButtons)) DestroyButton(sub);
+  it = buttons.find(id);
+  if (std::vector<long>* list = ButtonList(it->second))
+    list->erase(std::remove(list->begin(), list->end(), id), list->end());
+  buttons.erase(it);
+  buttonObjects.erase(id);
+  for (auto& [wid, w] : windows) {
+    w.buttons.erase(id);
+    w.buttonObjects.erase(id);
+  }
+}
+
+void SimulatorState::DestroyToolbar(long id) {
+  auto it = toolbars.find(id);
+  if (it == toolbars.end()) return;
+  for (long b : std::vector<long>(it->second.buttons)) DestroyButton(b);
+  toolbars.erase(id);
+  for (auto& [wid, w] : windows) w.toolbars.erase(id);
+}
+
+ButtonData* SimulatorState::ButtonState(long id, long msgWndId, bool create) {
+  auto it = buttons.find(id);
+  if (it == buttons.end()) return nullptr;
+  if (msgWndId == 0) return &it->second;
+  WindowData* w = FindWindow(msgWndId);
+  if (!w) return nullptr;
+  auto inst = w->buttons.find(id);
+  if (inst != w->buttons.end()) return &inst->second;
+  if (!create) return &it->second;
+  return &w->buttons.emplace(id, it->second).first->second;
+}
+
+ToolbarData* SimulatorState::ToolbarState(long id, long msgWndId, bool create) {
+  auto it = toolbars.find(id);
+  if (it == toolbars.end()) return nullptr;
+  if (msgWndId == 0) return &it->second;
+  WindowData* w = FindWindow(msgWndId);
+  if (!w) return nullptr;
+  auto inst = w->toolbars.find(id);
+  if (inst != w->toolbars.end()) return &inst->second;
+  if (!create) return &it->second;
+  return &w->toolbars.emplace(id, it->second).first->second;
+}
+
+bool SimulatorState::ToolbarInWindow(const ToolbarData& t, int kind) const {
+  return (t.place == ToolbarData::Place::MsgWndTemplate || t.place == ToolbarData::Place::MsgWndStandard) &&
+         (t.wndTypes & kind) != 0;
+}
+
+ComPtr<oeapi::IOEButton> SimulatorState::ButtonObject(long id, long msgWndId) {
+  if (!buttons.count(id)) return {};
+  if (msgWndId == 0) {
+    auto& slot = buttonObjects[id];
+    if (!slot) slot = qp::com::Make<ButtonObj>(link, id, 0);
+    return ComPtr<oeapi::IOEButton>::copy(slot.get());
+  }
+  WindowData* w = FindWindow(msgWndId);
+  if (!w) return {};
+  auto& slot = w->buttonObjects[id];
+  if (!slot) slot = qp::com::Make<ButtonObj>(link, id, msgWndId);
+  return ComPtr<oeapi::IOEButton>::copy(slot.get());
+}
+
+void SimulatorState::ReleaseToolbarsOf(long owner) {
+  std::vector<long> doomedBars, doomedButtons;
+  for (const auto& [id, t] : toolbars)
+    if (t.owner == owner &&
+        (t.place == ToolbarData::Place::Main || t.place == ToolbarData::Place::MsgWndTemplate))
+      doomedBars.push_back(id);
+  for (long id : doomedBars) DestroyToolbar(id);
+  for (const auto& [id, b] : buttons)
+    if (b.owner == owner && !b.fromHost) doomedButtons.push_back(id);
+  for (long id : doomedButtons) DestroyButton(id);
+}
+
+// --- views -------------------------------------------------------------------------------------------------
+
+MenuEntryView SimulatorState::EntryView(long id, long msgWndId) {
+  MenuEntryView v;
+  const MenuItemData* item = ItemState(id, msgWndId, false);
+  if (!item) return v;
+  v.id = item->id;
+  v.caption = item->caption;
+  v.separator = item->separator;
+  v.enabled = item->enabled;
+  v.visible = item->visible;
+  v.checkable = item->checkable;
+  v.checked = item->checked;
+  v.fromHost = item->fromHost;
+  for (long sub : items[id].subItems) v.subItems.push_back(EntryView(sub, msgWndId));
+  return v;
+}
+
+std::vector<MenuView> SimulatorState::MenuViews(long msgWndId) {
+  int set = kMainMenus;
+  if (msgWndId) {
+    WindowData* w = FindWindow(msgWndId);
+    if (!w) return {};
+    set = w->kind == 2 ? kComposeMenus : kReadMenus;
+  }
+  std::vector<MenuView> out;
+  for (std::size_t i = 0; i < menus[set].size(); ++i) {
+    MenuView m;
+    m.index = static_cast<int>(i);
+    m.caption = menus[set][i].caption;
+    for (long id : menus[set][i].entries) m.entries.push_back(EntryView(id, msgWndId));
+    out.push_back(std::move(m));
+  }
+  return out;
+}
+
+ButtonView SimulatorState::ButtonViewOf(long id, long msgWndId) {
+  ButtonView v;
+  const ButtonData* b = ButtonState(id, msgWndId, false);
+  if (!b) return v;
+  v.id = b->id;
+  v.caption = b->caption;
+  v.tooltip = b->tooltip;
+  v.separator = b->separator;
+  v.enabled = b->enabled;
+  v.visible = b->visible;
+  v.checkable = b->checkable;
+  v.checked = b->checked;
+  v.popup = b->popup;
+  v.hasPicture = b->hasPicture || b->hasPicture2;
+  for (long sub : buttons[id].subButtons) v.subButtons.push_back(ButtonViewOf(sub, msgWndId));
+  return v;
+}
+
+std::vector<ToolbarView> SimulatorState::ToolbarViews(long msgWndId) {
+  std::vector<ToolbarView> out;
+  auto view = [&](long id, std::u16string name) {
+    const ToolbarData* t = ToolbarState(id, msgWndId, false);
+    ToolbarView v;
+    v.id = id;
+    v.name = std::move(name);
+    v.visible = t->visible;
+    v.textBelow = t->textBelow;
+    v.buttonWidth = t->width;
+    v.buttonHeight = t->height;
+    for (long b : toolbars[id].buttons) v.buttons.push_back(ButtonViewOf(b, msgWndId));
+    return v;
+  };
+  if (msgWndId == 0) {
+    out.push_back(view(mainStandard, u"Standard"));
+    for (const auto& [id, t] : toolbars)
+      if (t.place == ToolbarData::Place::Main)
+        out.push_back(view(id, u"Toolbar " + FromUtf8Lossy(std::to_string(id))));
+    return out;
+  }
+  WindowData* w = FindWindow(msgWndId);
+  if (!w) return out;
+  ToolbarView standard = view(w->kind == 2 ? composeStandard : readStandard, u"Standard");
+  for (long b : toolbars[bothStandard].buttons) standard.buttons.push_back(ButtonViewOf(b, msgWndId));
+  out.push_back(std::move(standard));
+  for (const auto& [id, t] : toolbars)
+    if (t.place == ToolbarData::Place::MsgWndTemplate && (t.wndTypes & w->kind))
+      out.push_back(view(id, u"Toolbar " + FromUtf8Lossy(std::to_string(id))));
+  return out;
+}
+
+// --- clicks ------------------------------------------------------------------------------------------------
+
+bool SimulatorState::ClickMenuItem(const std::string& path, long msgWndId) {
+  std::vector<std::u16string> parts;
+  const std::u16string text = FromUtf8Lossy(path);
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t slash = text.find(u'/', start);
+    parts.push_back(
+        Plain(text.substr(start, slash == std::u16string::npos ? std::u16string::npos : slash - start)));
+    if (slash == std::u16string::npos) break;
+    start = slash + 1;
+  }
+  if (parts.size() < 2) return false;
+  int set = kMainMenus;
+  WindowData* w = nullptr;
+  if (msgWndId) {
+    w = FindWindow(msgWndId);
+    if (!w) return false;
+    set = w->kind == 2 ? kComposeMenus : kReadMenus;
+  }
+  int menuIndex = -1;
+  for (std::size_t i = 0; i < menus[set].size(); ++i)
+    if (Plain(menus[set][i].caption) == parts[0]) menuIndex = static_cast<int>(i);
+  if (menuIndex < 0) return false;
+  const std::vector<long>* list = &menus[set][menuIndex].entries;
+  long found = 0;
+  for (std::size_t p = 1; p < parts.size(); ++p) {
+    found = 0;
+    for (long id : *list) {
+      const MenuItemData* item = ItemState(id, msgWndId, false);
+      if (item && !item->separator && item->visible && Plain(item->caption) == parts[p]) {
+        found = id;
+        break;
+      }
+    }
+    if (!found) return false;
+    const MenuItemData* item = ItemState(found, msgWndId, false);
+    if (!item->enabled) return false;
+    list = &items[found].subItems;
+  }
+  const MenuItemData& item = items[found];
+  if (!item.subItems.empty()) return false;  // opening a sub-menu is not a command
+  if (item.fromHost) {
+    if (w && Plain(item.caption) == u"Send Message") return SendWindow(msgWndId);
+    if (w && Plain(item.caption) == u"Close") return CloseWindow(msgWndId);
+    return true;
+  }
+  if (msgWndId) {
+    FireItem(found, oeapi::dispids::OEMenuItem::OnMsgWndClick, "OnMsgWndClick", {msgWndId});
+    FireMain(oeapi::dispids::OEAPIObj::OnMsgWndMenuItemClicked, "OnMsgWndMenuItemClicked",
+             {menuIndex, found, msgWndId});
+  } else {
+    FireItem(found, oeapi::dispids::OEMenuItem::OnClick, "OnClick", {});
+    FireMain(oeapi::dispids::OEAPIObj::OnMenuItemClicked, "OnMenuItemClicked", {menuIndex, found});
+  }
+  return true;
+}
+
+bool SimulatorState::ClickButton(const std::u16string& caption, long msgWndId) {
+  const std::u16string wanted = Plain(caption);
+  for (const ToolbarView& bar : ToolbarViews(msgWndId)) {
+    if (!bar.visible) continue;
+    std::vector<const ButtonView*> pending;
+    for (const auto& b : bar.buttons) pending.push_back(&b);
+    while (!pending.empty()) {
+      const ButtonView* b = pending.front();
+      pending.erase(pending.begin());
+      if (!b->visible) continue;
+      if (!b->separator && Plain(b->caption) == wanted) {
+        if (!b->enabled) return false;
+        const ButtonData& data = buttons[b->id];
+        if (data.fromHost) {
+          if (msgWndId && wanted == u"Send") return SendWindow(msgWndId);
+          if (!msgWndId && wanted == u"Create Mail") return OpenWindow(2, 0) != 0;
+          return true;
+        }
+        if (msgWndId) {
+          FireButton(b->id, oeapi::dispids::OEButton::OnMsgWndClick, "OnMsgWndClick", {msgWndId});
+          FireMain(oeapi::dispids::OEAPIObj::OnToolbarButtonMsgWndClicked, "OnToolbarButtonMsgWndClicked",
+                   {data.toolbar, b->id, msgWndId});
+        } else {
+          FireButton(b->id, oeapi::dispids::OEButton::OnClick, "OnClick", {});
+          FireMain(oeapi::dispids::OEAPIObj::OnToolbarButtonClicked, "OnToolbarButtonClicked",
+                   {data.toolbar, b->id});
+        }
+        return true;
+      }
+      for (const auto& sub : b->subButtons) pending.push_back(&sub);
+    }
+  }
+  return false;
+}
+
+}  // namespace sim

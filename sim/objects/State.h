@@ -1,0 +1,195 @@
+// The simulated host's state behind the OEAPI objects: menus, toolbars, message windows, selection, the
+// live main, init and folder-manager objects, and the queue of events delivered after the current call.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "Objects.h"
+#include "sim/Simulator.h"
+
+namespace sim {
+
+// Menu sets: the main window's menus and the two message-window templates.
+enum MenuSet : int { kMainMenus = 0, kReadMenus = 1, kComposeMenus = 2 };
+
+struct MenuItemData {
+  long id = 0;
+  std::u16string caption;
+  bool separator = false, enabled = true, visible = true, checkable = false, checked = false;
+  bool fromHost = false;
+  long owner = 0;  // the main object that added it (0: the host's own)
+  int menuSet = kMainMenus;
+  int menuIndex = 0;
+  long parentItem = 0;  // 0: an entry of the top-level menu
+  std::vector<long> subItems;
+};
+
+struct MenuData {
+  std::u16string caption;
+  std::vector<long> entries;
+};
+
+struct ButtonData {
+  long id = 0;
+  std::u16string caption, tooltip;
+  bool separator = false, enabled = true, visible = true, checkable = false, checked = false, popup = false;
+  bool hasPicture = false, hasPicture2 = false;
+  bool fromHost = false;
+  long owner = 0;
+  long toolbar = 0;
+  long parentButton = 0;
+  std::vector<long> subButtons;
+};
+
+struct ToolbarData {
+  enum class Place { MainStandard, Main, Detached, MsgWndTemplate, MsgWndStandard };
+  long id = 0;
+  Place place = Place::Detached;
+  int wndTypes = 0;  // message-window toolbars: 1 read, 2 compose, 3 both
+  bool visible = true, textBelow = false, styleFlag = false;
+  long width = 0, height = 0;
+  long owner = 0;
+  std::vector<long> buttons;
+};
+
+struct WindowData {
+  long id = 0;  // the window handle
+  HWND hwnd = nullptr;
+  int kind = 0;  // 1 read, 2 compose
+  int msgId = 0, folderId = 0;
+  std::u16string subject, to, cc, body, html;
+  bool cancelSend = false;
+  bool closing = false;
+  // The window's own instances of template objects, made on first use from the template's state.
+  std::map<long, MenuItemData> items;
+  std::map<long, ButtonData> buttons;
+  std::map<long, ToolbarData> toolbars;
+  ComPtr<MsgWndObj> object;
+  std::map<long, ComPtr<MenuItemObj>> itemObjects;
+  std::map<long, ComPtr<ButtonObj>> buttonObjects;
+};
+
+LRESULT CALLBACK NotifyProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+class SimulatorState {
+ public:
+  explicit SimulatorState(Simulator& simulator);
+  ~SimulatorState();
+  SimulatorState(const SimulatorState&) = delete;
+  SimulatorState& operator=(const SimulatorState&) = delete;
+
+  Simulator& sim;
+  LinkPtr link;
+  Journal& journal() { return sim.GetJournal(); }
+  Faults& faults() { return sim.GetFaults(); }
+  Store& store() { return sim.GetStore(); }
+  void AttachStore();  // listens to the store's changes
+
+  std::vector<DWORD> classCookies;
+
+  long NewId() { return nextId_++; }
+  long NewObjectId() { return nextObjectId_++; }
+
+  // Live objects (registered by their constructors, removed by their destructors).
+  std::vector<ApiObj*> mainObjects;
+  std::vector<InitObj*> initObjects;
+  std::vector<FolderManagerObj*> folderManagers;
+  ApiObj* FindMainObject(long objectId);
+
+  // Events. Each broadcast is journaled once as `event Interface.Event(args)`.
+  void FireMain(DISPID dispid, const char* name, std::vector<long> args);
+  void FireFolderManagers(DISPID dispid, const char* name, std::vector<long> args);
+  void FireItem(long itemId, DISPID dispid, const char* name, std::vector<long> args);
+  void FireButton(long buttonId, DISPID dispid, const char* name, std::vector<long> args);
+  // Runs later, after the call in progress (database and selection notifications).
+  // A message posted to a message-only window of the simulator delivers them when the host pumps messages.
+  void Post(std::function<void()> event);
+  void DeliverPending();
+
+  // Menus.
+  std::vector<MenuData> menus[3];
+  std::map<long, MenuItemData> items;
+  std::map<long, ComPtr<MenuItemObj>> itemObjects;
+  long AddMenuItem(int menuSet, int menuIndex, long parentItem, long position, bool separator,
+                   std::u16string caption, long owner);  // position -1: at the end
+  void DestroyMenuItem(long id);
+  ComPtr<oeapi::IOEMenuItem> ItemObject(long id, long msgWndId);  // nil when none
+  MenuItemData* ItemState(long id, long msgWndId, bool create);   // the window's instance or the template
+
+  // Toolbars.
+  std::map<long, ToolbarData> toolbars;
+  std::map<long, ButtonData> buttons;
+  std::map<long, ComPtr<ButtonObj>> buttonObjects;
+  long mainStandard = 0, readStandard = 0, composeStandard = 0, bothStandard = 0;
+  long AddToolbar(ToolbarData::Place place, int wndTypes, long owner);
+  long AddButton(long toolbarId, long parentButton, bool separator, std::u16string caption, long owner);
+  void DestroyButton(long id);
+  void DestroyToolbar(long id);
+  ComPtr<oeapi::IOEButton> ButtonObject(long id, long msgWndId);
+  ButtonData* ButtonState(long id, long msgWndId, bool create);
+  ToolbarData* ToolbarState(long id, long msgWndId, bool create);
+  bool ToolbarInWindow(const ToolbarData& toolbar, int kind) const;
+  void ReleaseToolbarsOf(long owner);
+  void ReleaseMenusOf(long owner);
+
+  // Message windows.
+  std::map<long, WindowData> windows;
+  std::vector<long> windowOrder;
+  WindowData* FindWindow(long msgWndId);
+  long OpenWindow(int kind, int msgId);
+  bool SendWindow(long msgWndId);
+  bool CloseWindow(long msgWndId);
+  ComPtr<oeapi::IOEMsgWnd> WindowObject(long msgWndId);
+
+  // Selection of the main window.
+  int currentFolder = 0;
+  std::vector<int> selection;
+  void SetCurrentFolder(int folderId, bool fire);
+  void SetSelection(std::vector<int> ids, bool fire);
+  long OpenSelected();
+  void SendStored(int folderId, int msgId);
+  std::vector<int> sent;
+
+  // Clicks.
+  bool ClickMenuItem(const std::string& path, long msgWndId);
+  bool ClickButton(const std::u16string& caption, long msgWndId);
+
+  // Views.
+  std::vector<MenuView> MenuViews(long msgWndId);
+  std::vector<ToolbarView> ToolbarViews(long msgWndId);
+
+ private:
+  void OnStoreChange(const StoreChange& change);
+  void BuildHostBars();
+  MenuEntryView EntryView(long id, long msgWndId);
+  ButtonView ButtonViewOf(long id, long msgWndId);
+  std::vector<long>* EntryList(const MenuItemData& item);
+  std::vector<long>* ButtonList(const ButtonData& button);
+
+  long nextId_ = 1000;
+  long nextObjectId_ = 1;
+  std::deque<std::function<void()>> pending_;
+  bool delivering_ = false;
+  HWND notifyWindow_ = nullptr;
+  bool deliveryPosted_ = false;
+  friend LRESULT CALLBACK NotifyProc(HWND, UINT, WPARAM, LPARAM);
+};
+
+// The address part of the first entry of an address list.
+std::u16string Address(const std::u16string& list);
+void DeleteStoredMessage(SimulatorState& s, int msgId, bool permanent);  // to Deleted Items unless permanent
+
+// Host windows of messages (a real window of the emulated desktop, so activation and focus work).
+HWND CreateMessageWindow(SimulatorState& state, HWND owner, int kind, const std::u16string& subject);
+void DestroyMessageWindow(HWND window);
+
+}  // namespace sim
+
+namespace sim {
+// CoRegisterClassObject for every creatable class; returns the cookies (throws qp::com::ComError).
+std::vector<DWORD> RegisterClasses(const LinkPtr& link);
+void RevokeClasses(std::vector<DWORD>& cookies);
+}  // namespace sim

@@ -1,0 +1,163 @@
+// Message windows and the main window's selection: opening, editing state, sending and closing.
+#include <algorithm>
+
+#include "State.h"
+
+namespace sim {
+namespace {
+
+std::u16string TextToHtml(const std::u16string& text) {
+  std::u16string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    if (c == u'<') {
+      out += u"&lt;";
+    } else if (c == u'>') {
+      out += u"&gt;";
+    } else if (c == u'&') {
+      out += u"&amp;";
+    } else if (c == u'\r') {
+      if (i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+      out += u"<BR>";
+    } else if (c == u'\n') {
+      out += u"<BR>";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+WindowData* SimulatorState::FindWindow(long msgWndId) {
+  auto it = windows.find(msgWndId);
+  return it == windows.end() ? nullptr : &it->second;
+}
+
+ComPtr<oeapi::IOEMsgWnd> SimulatorState::WindowObject(long msgWndId) {
+  WindowData* w = FindWindow(msgWndId);
+  if (!w) return {};
+  if (!w->object) w->object = qp::com::Make<MsgWndObj>(link, msgWndId);
+  return ComPtr<oeapi::IOEMsgWnd>::copy(w->object.get());
+}
+
+long SimulatorState::OpenWindow(int kind, int msgId) {
+  WindowData w;
+  w.kind = kind;
+  if (const Message* m = msgId ? store().FindMessage(msgId) : nullptr) {
+    w.msgId = m->id;
+    w.folderId = m->folderId;
+    w.subject = m->Header(header::Subject);
+    w.to = m->Header(header::To);
+    w.cc = m->Header(header::Cc);
+    if (const MimePart* text = m->Part(m->FindTextPart("plain"))) w.body = text->text;
+    if (const MimePart* html = m->Part(m->FindTextPart("html")))
+      w.html = html->text;
+    else
+      w.html = TextToHtml(w.body);
+  }
+  w.hwnd = CreateMessageWindow(*this, sim.MainWindow(), kind, w.subject);
+  if (!w.hwnd) return 0;
+  w.id = static_cast<long>(reinterpret_cast<std::intptr_t>(w.hwnd));
+  const long id = w.id;
+  windows.emplace(id, std::move(w));
+  windowOrder.push_back(id);
+  FireMain(oeapi::dispids::OEAPIObj::OnNewMsgWnd, "OnNewMsgWnd", {id});
+  return id;
+}
+
+bool SimulatorState::SendWindow(long msgWndId) {
+  WindowData* w = FindWindow(msgWndId);
+  if (!w || w->kind != 2 || w->closing) return false;
+  w->cancelSend = false;
+  FireMain(oeapi::dispids::OEAPIObj::OnSendButtonMsgWndClicked, "OnSendButtonMsgWndClicked", {msgWndId});
+  w = FindWindow(msgWndId);
+  if (!w || w->closing) return false;
+  if (w->cancelSend) {
+    w->cancelSend = false;
+    journal().RecordEvent("host.SendCancelled(" + std::to_string(msgWndId) + ")");
+    return false;
+  }
+  Message sentMessage;
+  int keepId = 0;
+  if (const Message* m = w->msgId ? store().FindMessage(w->msgId) : nullptr) {
+    sentMessage = *m;
+    keepId = m->id;
+  }
+  sentMessage.headers[header::Subject] = w->subject;
+  sentMessage.headers[header::NormalizedSubject] = NormalizeSubject(w->subject);
+  sentMessage.headers[header::To] = w->to;
+  sentMessage.headers[header::Cc] = w->cc;
+  sentMessage.state &= ~kStateUnsent;
+  if (sentMessage.parts.empty()) sentMessage.AddPart(0, MimePart{});
+  if (MimePart* text = sentMessage.Part(sentMessage.FindTextPart("plain"))) text->text = w->body;
+  if (keepId) store().RemoveMessage(keepId);
+  if (const Folder* sentItems = store().FindByKind(FolderKind::SentItems))
+    sent.push_back(store().AddMessage(sentItems->id, std::move(sentMessage), keepId));
+  journal().RecordEvent("host.Sent(" + std::to_string(msgWndId) + ")");
+  CloseWindow(msgWndId);
+  return true;
+}
+
+bool SimulatorState::CloseWindow(long msgWndId) {
+  WindowData* w = FindWindow(msgWndId);
+  if (!w || w->closing) return false;
+  w->closing = true;
+  // The window still answers GetMsgWnd while its close is reported.
+  FireMain(oeapi::dispids::OEAPIObj::OnMsgWndClosed, "OnMsgWndClosed", {msgWndId, 0});
+  w = FindWindow(msgWndId);
+  if (!w) return true;
+  HWND hwnd = w->hwnd;
+  WindowData gone = std::move(*w);  // objects are released after the entry is gone
+  windows.erase(msgWndId);
+  windowOrder.erase(std::remove(windowOrder.begin(), windowOrder.end(), msgWndId), windowOrder.end());
+  if (hwnd) DestroyMessageWindow(hwnd);
+  return true;
+}
+
+void SimulatorState::SetCurrentFolder(int folderId, bool fire) {
+  if (!store().FindFolder(folderId)) return;
+  currentFolder = folderId;
+  selection.clear();
+  if (!fire) return;
+  FireMain(oeapi::dispids::OEAPIObj::OnFolderSelectionChanged, "OnFolderSelectionChanged", {folderId});
+  FireMain(oeapi::dispids::OEAPIObj::OnMessageSelectionChanged, "OnMessageSelectionChanged", {});
+}
+
+void SimulatorState::SetSelection(std::vector<int> ids, bool fire) {
+  std::vector<int> kept;
+  for (int id : ids) {
+    const Message* m = store().FindMessage(id);
+    if (m && m->folderId == currentFolder && std::find(kept.begin(), kept.end(), id) == kept.end())
+      kept.push_back(id);
+  }
+  const int oldFirst = selection.empty() ? -1 : selection.front();
+  selection = std::move(kept);
+  const int newFirst = selection.empty() ? -1 : selection.front();
+  if (!fire) return;
+  FireMain(oeapi::dispids::OEAPIObj::OnMessageSelectionChanged, "OnMessageSelectionChanged", {});
+  if (newFirst != oldFirst && newFirst != -1)
+    FireMain(oeapi::dispids::OEAPIObj::OnCurrentMessageChanged, "OnCurrentMessageChanged", {newFirst});
+}
+
+long SimulatorState::OpenSelected() {
+  if (selection.empty()) return 0;
+  const Message* m = store().FindMessage(selection.front());
+  if (!m) return 0;
+  return OpenWindow((m->state & kStateUnsent) ? 2 : 1, m->id);
+}
+
+void SimulatorState::SendStored(int folderId, int msgId) {
+  const Message* m = store().FindMessage(msgId);
+  if (!m || m->folderId != folderId) return;
+  const Folder* from = store().FindFolder(folderId);
+  const Folder* sentItems = store().FindByKind(FolderKind::SentItems);
+  Message copy = *m;
+  copy.state &= ~kStateUnsent;
+  journal().RecordEvent("host.SentStored(" + std::to_string(folderId) + ", " + std::to_string(msgId) + ")");
+  if (sentItems) sent.push_back(store().AddMessage(sentItems->id, std::move(copy)));
+  if (from && from->kind == FolderKind::Outbox) store().RemoveMessage(msgId);
+}
+
+}  // namespace sim

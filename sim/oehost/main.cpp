@@ -1,0 +1,153 @@
+// oehost: the simulated mail client with OEAPI inside; loads the registered plug-ins and runs a script.
+#include <winapi.h>
+
+#include <cstring>
+#include <iostream>
+#include <optional>
+#include <string>
+
+#include "sim/host/Host.h"
+#include "sim/host/HostPlatform.h"
+#include "sim/host/ScriptRunner.h"
+
+namespace {
+
+constexpr int kExitScriptError = 2;
+
+const char* kUsage =
+    "usage: oehost [--as msimn|winmail|OTHER.exe] [--store FILE] [--eml DIR] [--script FILE] [--registry "
+    "FILE]\n"
+    "  --as        the host process: msimn (Outlook Express, the default), winmail (Windows Mail) or any\n"
+    "              other executable name, which the plug-ins see as C:\\Program Files\\Other\\NAME\n"
+    "  --store     the mail store (JSON) to start with (default: the five special folders, empty)\n"
+    "  --eml DIR   imports every *.eml file of DIR into the Inbox\n"
+    "  --script    the script to run (see docs/oehost.md); without one the host starts, waits a second,\n"
+    "              shows its main window and shuts down\n"
+    "  --registry  the registry file shared with regsvr32 and reg (default: WINSIM_REGISTRY)\n"
+    "exit code: 0 when every expectation held, 1 when one failed, 2 for a bad script, store or argument\n";
+
+struct Arguments {
+  std::optional<std::string> as, store, eml, script, registry;
+};
+
+std::optional<Arguments> Parse(int argc, char** argv) {
+  Arguments args;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      std::cout << kUsage;
+      std::exit(0);
+    }
+    std::optional<std::string>* slot = arg == "--as"         ? &args.as
+                                       : arg == "--store"    ? &args.store
+                                       : arg == "--eml"      ? &args.eml
+                                       : arg == "--script"   ? &args.script
+                                       : arg == "--registry" ? &args.registry
+                                                             : nullptr;
+    if (!slot) {
+      std::cerr << "oehost: unknown argument \"" << arg << "\"\n" << kUsage;
+      return std::nullopt;
+    }
+    if (i + 1 >= argc) {
+      std::cerr << "oehost: " << arg << " needs a value\n" << kUsage;
+      return std::nullopt;
+    }
+    *slot = argv[++i];
+  }
+  return args;
+}
+
+std::string ImagePathFor(std::string name) {
+  std::string lower;
+  for (char c : name) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  if (lower == "msimn" || lower == "msimn.exe") return "C:\\Program Files\\Outlook Express\\msimn.exe";
+  if (lower == "winmail" || lower == "winmail.exe") return "C:\\Program Files\\Windows Mail\\winmail.exe";
+  if (name.find('.') == std::string::npos) name += ".exe";
+  return "C:\\Program Files\\Other\\" + name;
+}
+
+std::string ProcessFileName() {
+  char path[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, path, MAX_PATH);
+  std::string full = path;
+  std::size_t cut = full.find_last_of("\\/:");
+  return cut == std::string::npos ? full : full.substr(cut + 1);
+}
+
+// Without a store file the host starts with its five special folders, all empty.
+sim::Store StandardStore() {
+  sim::Store store;
+  store.CreateFolder(sim::Store::kRootId, u"Inbox", sim::FolderKind::Inbox);
+  store.CreateFolder(sim::Store::kRootId, u"Outbox", sim::FolderKind::Outbox);
+  store.CreateFolder(sim::Store::kRootId, u"Sent Items", sim::FolderKind::SentItems);
+  store.CreateFolder(sim::Store::kRootId, u"Deleted Items", sim::FolderKind::DeletedItems);
+  store.CreateFolder(sim::Store::kRootId, u"Drafts", sim::FolderKind::Drafts);
+  return store;
+}
+
+int Run(const Arguments& args) {
+  if (args.registry && !sim::hostplatform::SetRegistryFile(*args.registry))
+    std::cerr << "oehost: --registry is ignored on this platform\n";
+  if (args.as && !sim::hostplatform::SetProcessImagePath(ImagePathFor(*args.as)))
+    std::cerr << "oehost: --as is ignored on this platform (the process is " << ProcessFileName() << ")\n";
+
+  std::optional<sim::Script> script;
+  if (args.script) {
+    try {
+      script = sim::LoadScriptFile(*args.script);
+    } catch (const sim::ScriptError& e) {
+      std::cerr << "oehost: " << e.what() << "\n";
+      return kExitScriptError;
+    }
+  }
+
+  sim::HostOptions options;
+  options.processName = ProcessFileName();
+  options.echo = &std::cout;
+  sim::Host host(options);
+  try {
+    if (args.store) {
+      host.GetSimulator().LoadStore(*args.store);
+    } else {
+      host.GetSimulator().SetStore(StandardStore());
+    }
+    if (args.eml) {
+      sim::Store& store = host.GetSimulator().GetStore();
+      const sim::Folder* inbox = store.FindByKind(sim::FolderKind::Inbox);
+      if (!inbox) throw sim::StoreError("the store has no Inbox to import " + *args.eml + " into");
+      auto ids = sim::ImportEmlDirectory(store, inbox->id, *args.eml);
+      host.Print("host: " + std::to_string(ids.size()) + " messages imported from " + *args.eml);
+    }
+  } catch (const std::exception& e) {
+    std::cerr << "oehost: " << e.what() << "\n";
+    return kExitScriptError;
+  }
+
+  if (script) return sim::RunScript(host, *script);
+
+  host.Start();
+  host.Wait(1000);
+  std::cout << sim::ShowHost(host);
+  host.Shutdown();
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  auto args = Parse(argc, argv);
+  if (!args) return kExitScriptError;
+  if (FAILED(CoInitialize(nullptr))) {
+    std::cerr << "oehost: CoInitialize failed\n";
+    return kExitScriptError;
+  }
+  int code = 0;
+  try {
+    code = Run(*args);
+  } catch (const std::exception& e) {
+    std::cerr << "oehost: " << e.what() << "\n";
+    code = kExitScriptError;
+  }
+  CoUninitialize();
+  return code;
+}

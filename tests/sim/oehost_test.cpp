@@ -1,0 +1,124 @@
+// Runs the oehost program: every sample script must pass; failing and bad scripts give their exit codes.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RunResult {
+  int exitCode = -1;
+  std::string out, err;
+};
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class OehostTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* bin = std::getenv("QP_BIN_DIR");
+    ASSERT_NE(bin, nullptr) << "QP_BIN_DIR names the folder of oehost";
+    oehost_ = fs::path(bin) / "oehost";
+    ASSERT_TRUE(fs::exists(oehost_)) << oehost_ << " is not built";
+    dir_ = fs::temp_directory_path() / ("oehost_test_" + std::to_string(::getpid()) + "_" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // A registry of its own, so that no plug-in registered elsewhere is loaded.
+  RunResult Run(const std::string& args) {
+    std::string command = "WINSIM_REGISTRY='" + (dir_ / "registry.reg").string() + "' '" + oehost_.string() +
+                          "' " + args + " >'" + (dir_ / "out.txt").string() + "' 2>'" +
+                          (dir_ / "err.txt").string() + "'";
+    int status = std::system(command.c_str());
+    RunResult result;
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.out = ReadFile(dir_ / "out.txt");
+    result.err = ReadFile(dir_ / "err.txt");
+    return result;
+  }
+  fs::path Script(const std::string& text) {
+    fs::path path = dir_ / "script.oeh";
+    std::ofstream(path) << text;
+    return path;
+  }
+  static std::string Samples() { return QP_SIM_SAMPLES; }
+
+  fs::path oehost_, dir_;
+};
+
+TEST_F(OehostTest, EverySampleScriptPasses) {
+  int count = 0;
+  for (const auto& entry : fs::directory_iterator(Samples())) {
+    if (entry.path().extension() != ".oeh") continue;
+    ++count;
+    SCOPED_TRACE(entry.path().string());
+    RunResult r = Run("--store '" + Samples() + "/store.json' --script '" + entry.path().string() + "'");
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find(" 0 failures"), std::string::npos) << r.out;
+  }
+  EXPECT_GE(count, 5);
+}
+
+TEST_F(OehostTest, AFailingExpectationGivesExitCodeOneAndSaysWhatWasFound) {
+  RunResult r = Run("--script '" +
+                    Script("start\nwait 300\nexpect window count 1\nexpect content shown\n").string() + "'");
+  EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+  EXPECT_NE(r.out.find("line 3: FAILED: expect window count 1\n  expected: 1 message window\n"
+                       "  found:    0 message windows\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("line 4: ok: expect content shown"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("2 expectations, 1 failure"), std::string::npos) << r.out;
+}
+
+TEST_F(OehostTest, AStepThatCannotBeDoneFailsTheRunAndTheRunGoesOn) {
+  RunResult r =
+      Run("--script '" + Script("start\nselect folder Nowhere\nexpect folder Inbox\n").string() + "'");
+  EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+  EXPECT_NE(r.out.find("line 2: cannot select folder Nowhere: no folder \"Nowhere\""), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("line 3: ok: expect folder Inbox"), std::string::npos) << r.out;
+}
+
+TEST_F(OehostTest, ABadScriptOrStoreIsExitCodeTwoWithTheLine) {
+  fs::path script = Script("start\nwait a moment\n");
+  RunResult r = Run("--script '" + script.string() + "'");
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.err.find(script.string() +
+                       ":2: expected the time to wait in milliseconds (a whole number), found \"a\""),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.out, "") << "nothing runs before the whole script has parsed";
+
+  std::ofstream(dir_ / "bad.json") << "{ \"folders\": [ { \"name\": 5 } ] }";
+  r = Run("--store '" + (dir_ / "bad.json").string() + "'");
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.err.find("bad.json"), std::string::npos) << r.err;
+
+  EXPECT_EQ(Run("--frobnicate").exitCode, 2);
+}
+
+TEST_F(OehostTest, WithoutAScriptTheHostStartsShowsAndShutsDown) {
+  RunResult r = Run("--as winmail");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("== Windows Mail (winmail.exe): running, content shown, 0 plug-ins =="),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("    Inbox [inbox] (0 messages)"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("host: shut down"), std::string::npos) << r.out;
+}
+
+}  // namespace
