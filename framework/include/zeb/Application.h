@@ -1,0 +1,45 @@
+// TzebOEApplication: the add-in's runtime while OEAPI is initialised in the host: the connections to
+// OEAPI's main object and folder manager, and the lifecycle of the module's command bars.
+#pragma once
+
+#include <memory>
+
+#include "oeapi/zebOEIntf.h"
+#include "vcl/System.h"
+
+namespace zeb {
+
+class TzebOECOMAddInModule;
+
+class TzebOEApplication : public vcl::TObject {
+  VCL_CLASS(TzebOEApplication, vcl::TObject)
+ public:
+  // Connects to OEAPI's main object and folder manager; a part that cannot be connected stays nullptr.
+  explicit TzebOEApplication(TzebOECOMAddInModule* Module);
+  ~TzebOEApplication() override;
+
+  // Fires OnAddinInitialize, builds the module's command bars in component order, fires
+  // OnAddinStartupComplete.
+  void Startup();
+  // Fires OnAddinBeginShutdown and OnAddinFinalize, then releases everything in order.
+  void Shutdown();
+
+  oeapi::TOEAPIObj* OEAPIObj() const noexcept { return oeapiObj_.get(); }
+  oeapi::TOEFolderManager* FolderManager() const noexcept { return folderManager_.get(); }
+  TzebOECOMAddInModule* Module() const noexcept { return module_; }
+
+ private:
+  // Builds one component of the module into the host; components of other kinds are passed over.
+  void BuildComponent(vcl::TComponent* component);
+  void ConnectMainObject();
+  void ConnectFolderManager();
+
+  vcl::TOwned<oeapi::TOEAPIObj> oeapiObj_;
+  vcl::TOwned<oeapi::TOEFolderManager> folderManager_;
+  TzebOECOMAddInModule* module_;
+};
+
+// The application object the hooks report to: the one constructed last, until its Shutdown.
+TzebOEApplication* CurrentOEApplication() noexcept;
+
+}  // namespace zeb

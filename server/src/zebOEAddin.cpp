@@ -1,0 +1,83 @@
+// TzebOEAddin: host check, module creation, the init object's notifications, and the ordered end.
+#include "quillpost/zebOEAddin.h"
+
+#include <string>
+
+#include "quillpost/zebOEFactory.h"
+#include "vcl/SysUtils.h"
+#include "zeb/Trace.h"
+
+namespace quillpost {
+namespace {
+
+std::string ThreadText() { return vcl::IntToStr(GetCurrentThreadId()); }
+
+}  // namespace
+
+bool IsSupportedHost(std::string_view imagePath, bool* isWindowsMail) {
+  const size_t separator = imagePath.find_last_of("\\:");
+  const std::string name =
+      vcl::LowerCase(separator == std::string_view::npos ? imagePath : imagePath.substr(separator + 1));
+  if (isWindowsMail) *isWindowsMail = name == "winmail.exe";
+  return name == "msimn.exe" || name == "winmail.exe";
+}
+
+void TzebOEAddin::Initialize() {
+  vcl::TAutoObject::Initialize();
+  oeapiInit_.reset();
+  zeb::Trace("+ TzebOEAddin.Initialize " + ThreadText());
+  char path[262] = "";
+  const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
+  bool isWindowsMail = false;
+  // In any other process the object stays an ordinary, inert COM object.
+  if (!IsSupportedHost(std::string_view(path, length < sizeof path ? length : 0), &isWindowsMail)) {
+    zeb::Trace("- TzebOEAddin.Initialize");
+    return;
+  }
+  auto* factory = static_cast<TzebOEFactory*>(Factory());
+  vcl::TOwned<vcl::TComponent> module = factory->ModuleClass()->Create(nullptr);
+  auto* typed = vcl::As<zeb::TzebOECOMAddInModule>(module.get());
+  module.release();
+  module_.reset(typed);
+  if (isWindowsMail) module_->SetIsWindowsMail(true);
+  oeapiInit_ = vcl::Create<oeapi::TOEAPIInit>(nullptr);
+  oeapiInit_->SetConnectKind(vcl::ckNewInstance);
+  oeapiInit_->SetOnInitOEAPI(vcl::TNotifyEvent(this, &TzebOEAddin::DoInitOEAPI));
+  oeapiInit_->SetOnShutdownOEAPI(vcl::TNotifyEvent(this, &TzebOEAddin::DoShutdownOEAPI));
+  oeapiInit_->Connect();
+  zeb::Trace("- TzebOEAddin.Initialize");
+}
+
+// Freeing the module first also stops an application object that OEAPI never shut down (the module does
+// that before it goes), so no hook or OEAPI connection outlives the plug-in.
+TzebOEAddin::~TzebOEAddin() {
+  zeb::Trace("+ TzebOEAddin.Destroy " + ThreadText());
+  module_.reset();
+  if (oeapiInit_) {
+    oeapiInit_->SetOnInitOEAPI(nullptr);
+    oeapiInit_->SetOnShutdownOEAPI(nullptr);
+    oeapiInit_->Disconnect();
+    oeapiInit_.reset();
+  }
+  zeb::Trace("- TzebOEAddin.Destroy");
+}
+
+void TzebOEAddin::DoInitOEAPI(vcl::TObject*) {
+  zeb::Trace("+ TzebOEAddin.DoInitOEAPI");
+  if (module_) module_->DoInitOEAPI();
+  zeb::Trace("- TzebOEAddin.DoInitOEAPI");
+}
+
+void TzebOEAddin::DoShutdownOEAPI(vcl::TObject*) {
+  zeb::Trace("+ TzebOEAddin.DoShutdownOEAPI");
+  if (module_) module_->DoShutdownOEAPI();
+  zeb::Trace("- TzebOEAddin.DoShutdownOEAPI");
+}
+
+HRESULT TzebOEAddin::OnConnection(IDispatch*, ext_ConnectMode, IDispatch*, SAFEARRAY**) { return S_OK; }
+HRESULT TzebOEAddin::OnDisconnection(ext_DisconnectMode, SAFEARRAY**) { return S_OK; }
+HRESULT TzebOEAddin::OnAddInsUpdate(SAFEARRAY**) { return S_OK; }
+HRESULT TzebOEAddin::OnStartupComplete(SAFEARRAY**) { return S_OK; }
+HRESULT TzebOEAddin::OnBeginShutdown(SAFEARRAY**) { return S_OK; }
+
+}  // namespace quillpost

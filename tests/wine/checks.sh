@@ -1,0 +1,108 @@
+# The checks of the Wine suite, sourced by run.sh (which provides pass, fail, check, winereg, dll, bin).
+
+clsid='{82856651-DD6C-4B34-87DF-35143F8ACD67}'
+libid='{64FA2B2C-FBFD-4139-A36E-DB9276C22903}'
+iid='{10FE3AD9-CF10-4367-9282-446DE8609F69}'
+progid='QuillpostOE.QuillpostOEClass'
+plugins='HKCU\Software\Nektra\OEAPI\Plugins'
+plugin_value="Quillpost ($progid)"
+
+# reg_value KEY NAME|"" : prints the data of a value (the default value for ""), fails when it is missing.
+reg_value() {
+  local out
+  if [ -z "$2" ]; then out=$(winereg query "$1" /ve) || return 1; else out=$(winereg query "$1" /v "$2") || return 1; fi
+  printf '%s\n' "$out" | sed -n 's/^    .*    REG_[A-Z_]*    \(.*\)$/\1/p; s/^    .*    REG_[A-Z_]*$//p' | head -n 1
+}
+
+# expect_value KEY NAME EXPECTED
+expect_value() {
+  local got
+  got=$(reg_value "$1" "$2") || { fail "$1 [$2] exists" "missing"; return; }
+  if [ "$got" = "$3" ]; then pass "$1 [${2:-(Default)}] = $3"; else fail "$1 [${2:-(Default)}] = $3" "got: $got"; fi
+}
+
+expect_missing() {
+  if winereg query "$1" >/dev/null; then fail "$1 is gone" "still there"; else pass "$1 is gone"; fi
+}
+
+check_exports() {
+  local dump
+  dump=$(i686-w64-mingw32-objdump -p "$dll")
+  check "ordinal base 18" grep -q "Ordinal Base[[:space:]]*18" <<<"$dump"
+  # The name table lists export indexes; ordinal = base + index.
+  local expected=("DllGetClassObject 21" "DllCanUnloadNow 20" "DllRegisterServer 19" "DllUnregisterServer 18")
+  for entry in "${expected[@]}"; do
+    local name=${entry% *} ordinal=${entry#* }
+    local index=$((ordinal - 18))
+    if grep -Eq "^[[:space:]]*\[[[:space:]]*$index\][[:space:]]+$name\$" <<<"$dump" ||
+       grep -Eq "^[[:space:]]*\[[[:space:]]*[0-9]+\][[:space:]]+\+?base\[[[:space:]]*$ordinal\][[:space:]]+[0-9a-f]+[[:space:]]+$name\$" <<<"$dump"; then
+      pass "export $name at ordinal $ordinal"
+    else
+      fail "export $name at ordinal $ordinal" "$(grep -A8 'Ordinal/Name Pointer' <<<"$dump")"
+    fi
+  done
+  if grep -iE "DLL Name: (libgcc|libstdc|libwinpthread)" <<<"$dump" >/dev/null; then
+    fail "imports only Windows DLLs" "$(grep 'DLL Name' <<<"$dump")"
+  else
+    pass "imports only Windows DLLs"
+  fi
+}
+
+check_registration() {
+  wine_out regsvr32 /s "$dll" >/dev/null
+  local rc=$?
+  if [ $rc -eq 0 ]; then pass "regsvr32 /s exits 0"; else fail "regsvr32 /s exits 0" "exit code $rc"; return; fi
+  local win_dll
+  win_dll=$(windows_path "$dll")
+  expect_value "HKCR\\CLSID\\$clsid" "" "QuillpostOEClass Object"
+  local server
+  server=$(reg_value "HKCR\\CLSID\\$clsid\\InprocServer32" "")
+  # Windows registers the short form of a path with blanks; compare the file name then.
+  if [ "$server" = "$win_dll" ] || [ "${server##*\\}" = "QuillpostOE.dll" ]; then
+    pass "InprocServer32 names the DLL ($server)"
+  else
+    fail "InprocServer32 names the DLL" "got: $server, expected $win_dll"
+  fi
+  expect_value "HKCR\\CLSID\\$clsid\\InprocServer32" ThreadingModel Apartment
+  expect_value "HKCR\\CLSID\\$clsid\\ProgID" "" "$progid"
+  expect_value "HKCR\\CLSID\\$clsid\\Version" "" "1.0"
+  expect_value "HKCR\\CLSID\\$clsid\\TypeLib" "" "$libid"
+  expect_value "HKCR\\$progid" "" "QuillpostOEClass Object"
+  expect_value "HKCR\\$progid\\Clsid" "" "$clsid"
+  expect_value "HKCR\\TypeLib\\$libid\\1.0" "" "QuillpostOE Library"
+  local tlb_path
+  tlb_path=$(reg_value "HKCR\\TypeLib\\$libid\\1.0\\0\\win32" "")
+  if [ "${tlb_path##*\\}" = "QuillpostOE.dll" ]; then pass "type library win32 path ($tlb_path)"; else fail "type library win32 path" "got: $tlb_path"; fi
+  expect_value "HKCR\\Interface\\$iid" "" "IQuillpostOEClass"
+  expect_value "$plugins" "$plugin_value" "$progid"
+}
+
+check_com_client() {
+  local out rc
+  out=$(cd "$bin" && wine_out com_client.exe "$(windows_path "$dll")" "$version")
+  rc=$?
+  printf '%s\n' "$out" | sed 's/^/    /'
+  if [ $rc -eq 0 ] && ! grep -q '^FAIL' <<<"$out"; then pass "COM client sees the plug-in object"; else fail "COM client sees the plug-in object"; fi
+}
+
+check_unregistration() {
+  wine_out regsvr32 /u /s "$dll" >/dev/null
+  local rc=$?
+  if [ $rc -eq 0 ]; then pass "regsvr32 /u /s exits 0"; else fail "regsvr32 /u /s exits 0" "exit code $rc"; fi
+  expect_missing "HKCR\\CLSID\\$clsid"
+  expect_missing "HKCR\\$progid"
+  if reg_value "$plugins" "$plugin_value" >/dev/null; then fail "plug-in value removed" "still there"; else pass "plug-in value removed"; fi
+  if winereg query "$plugins" >/dev/null; then pass "plug-in key stays"; else fail "plug-in key stays" "the key was deleted"; fi
+  # The same client now reports the missing class: the checks above can fail.
+  local out
+  out=$(cd "$bin" && wine_out com_client.exe "$(windows_path "$dll")" "$version")
+  if grep -q '^FAIL CLSIDFromProgID' <<<"$out"; then pass "client reports the missing class after unregistration"; else fail "client reports the missing class after unregistration" "$out"; fi
+}
+
+run_checks() {
+  check_exports
+  check_registration
+  check_com_client
+  [ "$(type -t check_host)" = function ] && check_host
+  check_unregistration
+}
