@@ -99,10 +99,21 @@ check_unregistration() {
   if grep -q '^FAIL CLSIDFromProgID' <<<"$out"; then pass "client reports the missing class after unregistration"; else fail "client reports the missing class after unregistration" "$out"; fi
 }
 
+# The simulated mail client, built as msimn.exe, loads the plug-in through the registry and Wine's COM.
+check_host() {
+  local out rc store script
+  store=$(windows_path "$here/../../sim/samples/store.json")
+  script=$(windows_path "$here/startup.oeh")
+  out=$(cd "$bin" && wine_out msimn.exe --store "$store" --script "$script")
+  rc=$?
+  printf '%s\n' "$out" | sed 's/^/    /'
+  if [ $rc -eq 0 ]; then pass "msimn.exe runs the plug-in's start-up and shutdown"; else fail "msimn.exe runs the plug-in's start-up and shutdown" "exit code $rc"; fi
+}
+
 run_checks() {
   check_exports
   check_registration
   check_com_client
-  [ "$(type -t check_host)" = function ] && check_host
+  check_host
   check_unregistration
 }

@@ -23,7 +23,8 @@ check() { local name=$1; shift; if "$@"; then pass "$name"; else fail "$name"; f
 wine_out() {
   local out rc
   out=$(mktemp)
-  wine "$@" >"$out" 2>&1
+  # A program that hangs (a dialog nobody answers) must not hang the suite.
+  timeout "${WINE_TIMEOUT:-120}" wine "$@" >"$out" 2>&1
   rc=$?
   tr -d '\r' <"$out"
   rm -f "$out"
