@@ -29,6 +29,10 @@ bool SetRegistryFile(const std::string& path) {
   return true;
 }
 
+bool DialogsRecorded() {
+  return true;
+}
+
 bool QueueDialogAnswer(int answer) {
   winsim::control::QueueMessageBoxAnswer(answer);
   return true;

@@ -1,7 +1,75 @@
-// The host on real Windows: real time, real message boxes, the process image as Windows started it.
+// The host on real Windows: real time, the process image as Windows started it, and the message boxes of
+// the host's thread answered (never left waiting for a user) and recorded.
 #include "sim/host/HostPlatform.h"
 
+#include <deque>
+
 namespace sim::hostplatform {
+namespace {
+
+constexpr int kMessageBoxTextId = 0xFFFF;  // the static control holding a message box's text
+
+std::deque<int>& Answers() {
+  static std::deque<int> answers;
+  return answers;
+}
+std::vector<DialogRecord>& Records() {
+  static std::vector<DialogRecord> records;
+  return records;
+}
+
+std::string WindowText(HWND window) {
+  char text[4096] = "";
+  GetWindowTextA(window, text, sizeof text);
+  return text;
+}
+
+// The queued answer when the box has that button, else its first button in message-box order.
+int AnswerFor(HWND box) {
+  if (!Answers().empty()) {
+    const int queued = Answers().front();
+    Answers().pop_front();
+    if (GetDlgItem(box, queued)) return queued;
+  }
+  for (int id : {IDOK, IDYES, IDABORT, IDRETRY, IDCANCEL, IDNO, IDIGNORE})
+    if (GetDlgItem(box, id)) return id;
+  return IDCANCEL;
+}
+
+// A message box (dialog class "#32770") being activated on the host's thread is recorded and answered
+// through its own message loop.
+LRESULT CALLBACK DialogHook(int code, WPARAM wParam, LPARAM lParam);
+
+HHOOK& HookHandle() {
+  static HHOOK hook = nullptr;
+  return hook;
+}
+
+LRESULT CALLBACK DialogHook(int code, WPARAM wParam, LPARAM lParam) {
+  if (code == HCBT_ACTIVATE) {
+    HWND window = reinterpret_cast<HWND>(wParam);
+    char className[64] = "";
+    GetClassNameA(window, className, sizeof className);
+    if (std::string(className) == "#32770" && GetDlgItem(window, kMessageBoxTextId)) {
+      DialogRecord record;
+      record.caption = WindowText(window);
+      record.text = WindowText(GetDlgItem(window, kMessageBoxTextId));
+      record.answer = AnswerFor(window);
+      Records().push_back(record);
+      PostMessageA(window, WM_COMMAND, MAKEWPARAM(record.answer, BN_CLICKED),
+                   reinterpret_cast<LPARAM>(GetDlgItem(window, record.answer)));
+    }
+  }
+  return CallNextHookEx(HookHandle(), code, wParam, lParam);
+}
+
+// Installed when the program starts, on its main thread: the host's thread.
+const bool hookInstalled = [] {
+  HookHandle() = SetWindowsHookExA(WH_CBT, DialogHook, nullptr, GetCurrentThreadId());
+  return HookHandle() != nullptr;
+}();
+
+}  // namespace
 
 bool Emulated() {
   return false;
@@ -32,11 +100,15 @@ bool SetProcessImagePath(const std::string&) {
 bool SetRegistryFile(const std::string&) {
   return false;
 }
-bool QueueDialogAnswer(int) {
-  return false;
+bool DialogsRecorded() {
+  return hookInstalled;
+}
+bool QueueDialogAnswer(int answer) {
+  Answers().push_back(answer);
+  return hookInstalled;
 }
 std::vector<DialogRecord> Dialogs() {
-  return {};
+  return Records();
 }
 
 }  // namespace sim::hostplatform

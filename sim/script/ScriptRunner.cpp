@@ -525,7 +525,7 @@ class Runner {
         return ControlState(e.state, b->enabled, b->visible, b->checked);
       }
       case ExpectKind::Dialog: {
-        if (!hostplatform::Emulated()) throw StepError("dialogs are not recorded on this platform");
+        if (!hostplatform::DialogsRecorded()) throw StepError("dialogs are not recorded on this platform");
         auto dialogs = hostplatform::Dialogs();
         bool present = std::any_of(dialogs.begin(), dialogs.end(), [&](const auto& d) {
           return d.text.find(c.words[0]) != std::string::npos ||
@@ -536,7 +536,7 @@ class Runner {
         return present != e.negated;
       }
       case ExpectKind::DialogCount: {
-        if (!hostplatform::Emulated()) throw StepError("dialogs are not recorded on this platform");
+        if (!hostplatform::DialogsRecorded()) throw StepError("dialogs are not recorded on this platform");
         auto dialogs = hostplatform::Dialogs();
         expected = Count(c.number, "dialog", "dialogs");
         found = Count(static_cast<long>(dialogs.size()), "dialog", "dialogs") + ": " + DialogTexts(dialogs);

@@ -171,7 +171,7 @@ void Windows(std::ostream& out, Host& host) {
 
 void Dialogs(std::ostream& out) {
   out << "Dialogs shown:\n";
-  if (!hostplatform::Emulated()) {
+  if (!hostplatform::DialogsRecorded()) {
     out << "  (not recorded on this platform)\n";
     return;
   }

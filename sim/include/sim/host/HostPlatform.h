@@ -15,8 +15,11 @@ struct DialogRecord {
   int answer = 0;
 };
 
-// Whether time is virtual (the emulation) and the dialogs below are recorded and answered.
+// Whether time is virtual (the emulation).
 bool Emulated();
+// Whether the message boxes of the process are recorded and answered (always on the emulation; on Windows
+// those of the host's own thread).
+bool DialogsRecorded();
 
 // Lets `ms` of time pass on the calling thread, pumping its messages so that every timer period is seen.
 void PassTime(DWORD ms);
