@@ -61,7 +61,9 @@ PluginLoader::~PluginLoader() {
 }
 
 std::size_t PluginLoader::Load() {
-  for (const PluginListEntry& entry : ReadPluginList()) {
+  std::vector<PluginListEntry> list = ReadPluginList();
+  if (list.empty() && log_) log_(std::string("host: no plug-ins listed under ") + kPluginListKey);
+  for (const PluginListEntry& entry : list) {
     std::string where = entry.root + " \"" + entry.valueName + "\"";
     if (std::any_of(plugins_.begin(), plugins_.end(),
                     [&](const Plugin& p) { return SameProgId(p.progId, entry.progId); })) {

@@ -382,14 +382,26 @@ HRESULT MessageObj::IsUnread(LONG* result) {
 
 HRESULT MessageObj::MarkAsRead() {
   return OnMessage(JournalLine("IOEMessage.MarkAsRead"), [&](SimulatorState& s, Message& m) {
+    if (m.unread == false) return S_OK;
+    const int folderId = m.folderId;
     s.store().SetUnread(m.id, false);
+    s.Post([&s, folderId] {
+      s.FireFolderManagers(oeapi::dispids::OEFolderManager::OnFolderUnreadChanged, "OnFolderUnreadChanged",
+                           {folderId});
+    });
     return S_OK;
   });
 }
 
 HRESULT MessageObj::MarkAsUnread() {
   return OnMessage(JournalLine("IOEMessage.MarkAsUnread"), [&](SimulatorState& s, Message& m) {
+    if (m.unread == true) return S_OK;
+    const int folderId = m.folderId;
     s.store().SetUnread(m.id, true);
+    s.Post([&s, folderId] {
+      s.FireFolderManagers(oeapi::dispids::OEFolderManager::OnFolderUnreadChanged, "OnFolderUnreadChanged",
+                           {folderId});
+    });
     return S_OK;
   });
 }

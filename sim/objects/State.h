@@ -62,6 +62,7 @@ struct WindowData {
   int msgId = 0, folderId = 0;
   std::u16string subject, to, cc, body, html;
   bool cancelSend = false;
+  bool sending = false;  // a send is being reported; a nested Send does nothing
   bool closing = false;
   // The window's own instances of template objects, made on first use from the template's state.
   std::map<long, MenuItemData> items;

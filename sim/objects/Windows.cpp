@@ -69,11 +69,13 @@ long SimulatorState::OpenWindow(int kind, int msgId) {
 
 bool SimulatorState::SendWindow(long msgWndId) {
   WindowData* w = FindWindow(msgWndId);
-  if (!w || w->kind != 2 || w->closing) return false;
+  if (!w || w->kind != 2 || w->closing || w->sending) return false;
   w->cancelSend = false;
+  w->sending = true;
   FireMain(oeapi::dispids::OEAPIObj::OnSendButtonMsgWndClicked, "OnSendButtonMsgWndClicked", {msgWndId});
   w = FindWindow(msgWndId);
   if (!w || w->closing) return false;
+  w->sending = false;
   if (w->cancelSend) {
     w->cancelSend = false;
     journal().RecordEvent("host.SendCancelled(" + std::to_string(msgWndId) + ")");

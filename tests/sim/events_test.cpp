@@ -98,6 +98,15 @@ TEST_F(EventsTest, ReceivedMessagesAreAnnounced) {
   const int id = simulator->ReceiveMessage(2, m);
   EXPECT_EQ(db.Events(), (std::vector<Event>{{api::OnDatabaseChange, {0x101, 2, id, 0}}}));
   EXPECT_EQ(fm.Events(), (std::vector<Event>{{oeapi::dispids::OEFolderManager::OnNewMessage, {2, id}}}));
+  fm.Clear();
+  ComPtr<oeapi::IOEFolder> inbox;
+  manager->GetFolder(2, inbox.put());
+  ComPtr<oeapi::IOEMessage> first;
+  inbox->GetMessage(1, first.put());  // unread in the sample
+  first->MarkAsRead();
+  first->MarkAsRead();  // no change, no event
+  simulator->DeliverPendingEvents();
+  EXPECT_EQ(fm.Events(), (std::vector<Event>{{oeapi::dispids::OEFolderManager::OnFolderUnreadChanged, {2}}}));
   db.Clear();
   simulator->ReceiveMessage(3, m);  // the outbox
   ASSERT_EQ(db.Events().size(), 2u);

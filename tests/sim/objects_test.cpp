@@ -49,6 +49,68 @@ class ObjectsTest : public testing::SimulatorFixture {
   }
 };
 
+TEST_F(ObjectsTest, TheFolderTreeIsWalkedInChildOrderWithKinds) {
+  auto manager = CreateFolderManager();
+  ComPtr<IOEFolder> root;
+  manager->GetRootFolder(root.put());
+  ASSERT_TRUE(root);
+  LONG rootId = -1;
+  root->GetID(&rootId);
+  EXPECT_EQ(rootId, 0);
+  struct Row {
+    LONG id;
+    const char16_t* name;
+    int kind;
+  };
+  const Row expected[] = {{2, u"Inbox", 1},         {3, u"Outbox", 2}, {4, u"Sent Items", 3},
+                          {5, u"Deleted Items", 4}, {6, u"Drafts", 5}, {7, u"Projects", 0}};
+  std::size_t i = 0;
+  ComPtr<IOEFolder> child;
+  for (root->GetFirstChild(child.put()); child; root->GetNextChild(child.put()), ++i) {
+    ASSERT_LT(i, std::size(expected));
+    SCOPED_TRACE(i);
+    LONG id = 0;
+    child->GetID(&id);
+    qp::com::UniqueBstr name;
+    child->GetName(name.put());
+    int kind = 0;
+    for (int k = 1; k <= 5 && kind == 0; ++k) {
+      LONG answer = 0;
+      switch (k) {
+        case 1:
+          child->IsKind1(&answer);
+          break;
+        case 2:
+          child->IsKind2(&answer);
+          break;
+        case 3:
+          child->IsKind3(&answer);
+          break;
+        case 4:
+          child->IsKind4(&answer);
+          break;
+        default:
+          child->IsKind5(&answer);
+          break;
+      }
+      if (answer == 1) kind = k;
+    }
+    EXPECT_EQ(id, expected[i].id);
+    EXPECT_EQ(qp::com::ToU16(name.get()), expected[i].name);
+    EXPECT_EQ(kind, expected[i].kind);
+  }
+  EXPECT_EQ(i, std::size(expected));
+  ComPtr<IOEFolder> missing;
+  manager->GetFolder(99, missing.put());
+  EXPECT_FALSE(missing);
+}
+
+TEST_F(ObjectsTest, AFailingStoreLoadKeepsTheStoreThatWasThere) {
+  EXPECT_THROW(simulator->LoadStore(std::string(QP_SIM_SAMPLES) + "/eml/01-plain.eml"), StoreError);
+  EXPECT_EQ(simulator->GetStore().FindFolder(2)->name, u"Inbox");
+  EXPECT_EQ(simulator->CurrentFolderId(), 2);
+}
+
 TEST_F(ObjectsTest, CloneCommitAndDeleteReachEveryMainObjectAfterTheCall) {
   auto first = CreateMain(), second = CreateMain();
   EventRecorder a(first.get(), oeapi::DIID_IOEAPIObjEvents), b(second.get(), oeapi::DIID_IOEAPIObjEvents);
@@ -161,7 +223,16 @@ TEST_F(ObjectsTest, SendRaisesSendThenClosedAndCancelSendKeepsTheWindow) {
   EXPECT_EQ(simulator->GetStore().FindMessage(3)->folderId, 2);
   EXPECT_TRUE(events.Of(api::OnMsgWndClosed).empty());
 
+  // A Send from inside the send event does not send twice.
   cancel = false;
+  events.onEvent = [&, inner = std::move(events.onEvent)](const Event& e) {
+    if (e.dispid == api::OnSendButtonMsgWndClicked) {
+      ComPtr<IOEMsgWnd> window;
+      main->GetMsgWnd(e.args[0], window.put());
+      window->Send();
+    }
+    inner(e);
+  };
   events.Clear();
   simulator->SetWindowSubject(msgWndId, u"Finished reply");
   EXPECT_TRUE(simulator->SendWindow(msgWndId));

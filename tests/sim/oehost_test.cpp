@@ -111,6 +111,38 @@ TEST_F(OehostTest, ABadScriptOrStoreIsExitCodeTwoWithTheLine) {
   EXPECT_EQ(Run("--frobnicate").exitCode, 2);
 }
 
+// A real in-process server registered with regsvr32 and listed with reg, as a user would do it.
+TEST_F(OehostTest, LoadsARegisteredLibraryFromThePluginListAndSkipsABrokenEntry) {
+  fs::path bin = oehost_.parent_path();
+  fs::path server = bin / "libqp_com_tiny_server.so";
+  if (!fs::exists(server) || !fs::exists(bin / "regsvr32") || !fs::exists(bin / "reg"))
+    GTEST_SKIP() << "needs regsvr32, reg and the tiny test server of tests/com in " << bin;
+  std::string env = "WINSIM_REGISTRY='" + (dir_ / "registry.reg").string() + "' ";
+  ASSERT_EQ(std::system((env + "'" + (bin / "regsvr32").string() + "' /s '" + server.string() + "'").c_str()),
+            0);
+  ASSERT_EQ(std::system((env + "'" + (bin / "reg").string() +
+                         "' add 'HKLM\\Software\\Nektra\\OEAPI\\Plugins' /v Tiny /d QuillpostTest.Tiny /f "
+                         ">/dev/null")
+                            .c_str()),
+            0);
+  ASSERT_EQ(std::system((env + "'" + (bin / "reg").string() +
+                         "' add 'HKCU\\Software\\Nektra\\OEAPI\\Plugins' /v Gone /d Not.There /f >/dev/null")
+                            .c_str()),
+            0);
+  RunResult r = Run("--script '" +
+                    Script("start\nexpect plugins 1\nshutdown\n"
+                           "expect output contains host: plug-in QuillpostTest.Tiny released\n")
+                        .string() +
+                    "'");
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  std::size_t gone =
+      r.out.find("host: plug-in Not.There (HKEY_CURRENT_USER \"Gone\") not loaded: 0x800401F3");
+  std::size_t tiny = r.out.find("host: plug-in QuillpostTest.Tiny loaded (HKEY_LOCAL_MACHINE \"Tiny\")");
+  EXPECT_NE(gone, std::string::npos) << r.out;
+  EXPECT_NE(tiny, std::string::npos) << r.out;
+  EXPECT_LT(gone, tiny) << "the user's list comes first";
+}
+
 TEST_F(OehostTest, WithoutAScriptTheHostStartsShowsAndShutsDown) {
   RunResult r = Run("--as winmail");
   EXPECT_EQ(r.exitCode, 0) << r.err;

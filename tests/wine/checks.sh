@@ -110,7 +110,17 @@ check_host() {
   if [ $rc -eq 0 ]; then pass "msimn.exe runs the plug-in's start-up and shutdown"; else fail "msimn.exe runs the plug-in's start-up and shutdown" "exit code $rc"; fi
 }
 
+# platform/com under Windows' own COM: the test server registers, serves a client and unregisters.
+check_com_platform() {
+  local out
+  if wine_out regsvr32 /s "$bin/qp_com_tiny_server.dll" >/dev/null; then pass "test server registers"; else fail "test server registers"; fi
+  if out=$(cd "$bin" && wine_out com_wine_client.exe); then pass "platform/com client checks"; else fail "platform/com client checks" "$out"; fi
+  wine_out regsvr32 /u /s "$bin/qp_com_tiny_server.dll" >/dev/null
+  if winereg query 'HKCR\QuillpostTest.Tiny' >/dev/null; then fail "test server unregisters" "still registered"; else pass "test server unregisters"; fi
+}
+
 run_checks() {
+  check_com_platform
   check_exports
   check_registration
   check_com_client
