@@ -99,6 +99,37 @@ TEST_F(ComponentTest, ChildDestructorMayFreeASibling) {
   EXPECT_EQ(log_, expected);
 }
 
+// A module-like owner whose components keep a reference to it and use it when they go.
+class TLogOwner : public vcl::TComponent {
+  VCL_CLASS(TLogOwner, vcl::TComponent)
+ public:
+  explicit TLogOwner(vcl::TComponent* owner) : TComponent(owner) {}
+  ~TLogOwner() override {
+    if (gLog) *gLog = entries;
+  }
+  std::vector<std::string> entries;
+};
+
+class TModuleUser : public vcl::TComponent {
+  VCL_CLASS(TModuleUser, vcl::TComponent)
+ public:
+  explicit TModuleUser(vcl::TComponent* owner) : TComponent(owner), module_(static_cast<TLogOwner*>(owner)) {}
+  ~TModuleUser() override {
+    module_->entries.push_back("user gone, " + std::to_string(module_->entries.size()));
+  }
+
+ private:
+  TLogOwner* module_;
+};
+
+TEST_F(ComponentTest, ComponentsGoWhileTheirOwnerIsStillWhole) {
+  auto owner = vcl::Create<TLogOwner>(nullptr);
+  vcl::CreateComponent<TModuleUser>(owner.get());
+  vcl::CreateComponent<TModuleUser>(owner.get());
+  owner.reset();  // the sanitizer build would see a use of the destroyed list otherwise
+  EXPECT_EQ(log_, (std::vector<std::string>{"user gone, 0", "user gone, 1"}));
+}
+
 TEST_F(ComponentTest, FreeNotificationAcrossOwners) {
   auto ownerA = vcl::Create<vcl::TComponent>(nullptr);
   auto ownerB = vcl::Create<vcl::TComponent>(nullptr);
@@ -197,6 +228,12 @@ TEST(MethodPtr, AssignCompareClearCall) {
   EXPECT_EQ(h.last, &h2);
   event = nullptr;
   EXPECT_FALSE(event.Assigned());
+  struct TDerived : THandler {};
+  TDerived derived;
+  event = vcl::TNotifyEvent(&derived, &THandler::Click);  // a method the object's base class declares
+  EXPECT_EQ(event, vcl::TNotifyEvent(static_cast<THandler*>(&derived), &THandler::Click));
+  event(nullptr);
+  EXPECT_EQ(derived.clicks, 1);
   vcl::TMethodPtr<void(vcl::TObject*, bool&)> cancelEvent(&h, &THandler::Cancel);
   bool cancel = false;
   cancelEvent(nullptr, cancel);

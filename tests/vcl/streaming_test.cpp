@@ -154,6 +154,11 @@ TEST_F(StreamingTest, DefaultsAreNotWritten) {
   bar->count = 0;
   bar->kinds = vcltest::TTestKinds{};  // differs from the default [tkRead, tkCompose]
   EXPECT_NE(vcl::WriteComponentText(*module).find("    Kinds = []\n"), std::string::npos);
+  // A value whose stored test says no is not written.
+  bar->title = "(hidden)";
+  EXPECT_EQ(vcl::WriteComponentText(*module).find("Title"), std::string::npos);
+  bar->title = "shown";
+  EXPECT_NE(vcl::WriteComponentText(*module).find("    Title = 'shown'\n"), std::string::npos);
 }
 
 TEST_F(StreamingTest, ComponentsWithoutStoredCollectionKeepTheirDefaults) {
@@ -197,8 +202,9 @@ TEST_F(StreamingTest, AcceptedSpellings) {
   vcl::ReadComponentText(
       "OBJECT M: ttestmodule\r\n"
       "  object Bar1: TTestBar\r\n"
-      "    color = clDefault\r\n"
+      "    font.height = clRed\r\n"
       "    Count = $7FFFFFFF\r\n"
+      "    Color = $FFFFFFFF\r\n"
       "    Title = 'a' + #65\r\n"
       "      + 'b'\r\n"
       "    Kinds = [ tkread , TKCOMPOSE ]\r\n"
@@ -207,7 +213,8 @@ TEST_F(StreamingTest, AcceptedSpellings) {
       "end",
       *module);
   ASSERT_NE(module->Bar1, nullptr);
-  EXPECT_EQ(module->Bar1->color, 0x20000000u);
+  EXPECT_EQ(module->Bar1->color, 0xFFFFFFFFu);
+  EXPECT_EQ(module->Bar1->font->height, 255);
   EXPECT_EQ(module->Bar1->count, 0x7FFFFFFF);
   EXPECT_EQ(module->Bar1->title, "aAb");
   EXPECT_EQ(module->Bar1->kinds, (vcltest::TTestKinds{vcltest::tkRead, vcltest::tkCompose}));
@@ -305,6 +312,10 @@ TEST_F(StreamingTest, RefusesWhatItDoesNotKnowAndFreesWhatItBuilt) {
        "Line 2: expected an integer but found '9B'"},
       {"list of another kind", Form("    Font.Lines = ('a' 1)\n"),
        "Line 3: expected a list of strings ( ... ) for TTestFont.Lines but found a list"},
+      {"integer out of range", Form("    Count = 2147483648\n"),
+       "Line 3: expected an integer from -2147483648 to 2147483647 for TTestBar.Count but found 2147483648"},
+      {"nesting too deep", Form("    Font.Lines = " + std::string(200, '(') + "\n"),
+       "Line 3: expected at most 100 nested levels but found '('"},
       {"stray character", Form("    Count = ?\n"),
        "Line 3: expected a name, a value or a symbol but found '?'"},
   };

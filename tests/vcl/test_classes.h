@@ -101,7 +101,7 @@ class TTestBar : public vcl::TComponent {
     c.Property("Images", &TTestBar::images);
     c.Property("Kinds", &TTestBar::kinds).Default(TTestKinds{tkRead, tkCompose});
     c.Property("OnChange", &TTestBar::onChange);
-    c.Property("Title", &TTestBar::title);
+    c.Property("Title", &TTestBar::title).Stored([](const TTestBar& bar) { return bar.title != "(hidden)"; });
     c.Property("Visible", &TTestBar::visible).Default(true);
     c.Property("WideTitle", &TTestBar::wideTitle);
   }

@@ -204,8 +204,11 @@ TComponent::~TComponent() {
   if (owner_) owner_->RemoveComponent(this);
 }
 
+// Freed through TObjectDeleter (TOwned, Free, an owner): the owned components go while this object is
+// still whole, so their destructors may use it. A plain delete frees them in ~TComponent instead.
 void TComponent::BeforeDestruction() {
   state_.Include(csDestroying);
+  DestroyComponents();
 }
 
 void TComponent::DescribeClass(TClassBuilder<TComponent>& c) {

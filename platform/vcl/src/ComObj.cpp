@@ -1,6 +1,8 @@
 // COM objects and their class factories.
 #include "vcl/ComObj.h"
 
+#include <algorithm>
+
 #include "qp/com/result.h"
 #include "qp/com/server.h"
 #include "qp/com/strings.h"
@@ -26,7 +28,9 @@ const char* ThreadingModelName(TThreadingModel model) {
   return "";
 }
 
-std::string GuidText(const GUID& id) { return GUIDToString(id); }
+std::string GuidText(const GUID& id) {
+  return GUIDToString(id);
+}
 
 // Name and help string of a type in the server's type library.
 void DocumentationOf(TComServer& server, const GUID& id, std::string& name, std::string& help) {
@@ -43,20 +47,38 @@ void DocumentationOf(TComServer& server, const GUID& id, std::string& name, std:
 
 }  // namespace
 
-void CreateRegKey(const std::string& key, const std::string& valueName, const std::string& data) {
+void TComClassManager::AddObjectFactory(std::unique_ptr<TComObjectFactory> factory) {
+  factories_.push_back(std::move(factory));
+}
+
+TComObjectFactory* TComClassManager::GetFactoryFromClassID(const CLSID& classId) const noexcept {
+  for (const auto& factory : factories_)
+    if (IsEqualCLSID(factory->ClassID(), classId)) return factory.get();
+  return nullptr;
+}
+
+TComClassManager& ComClassManager() {
+  static TComClassManager manager;
+  return manager;
+}
+
+void CreateRegKey(const TRegistryRow& row) {
   HKEY raw = nullptr;
-  LONG status = RegCreateKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE,
+  LONG status = RegCreateKeyExA(row.root, row.key.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE,
                                 nullptr, &raw, nullptr);
   qp::com::UniqueHKey opened(raw);
   if (status == ERROR_SUCCESS)
-    status = RegSetValueExA(raw, valueName.empty() ? nullptr : valueName.c_str(), 0, REG_SZ,
-                            reinterpret_cast<const BYTE*>(data.c_str()), static_cast<DWORD>(data.size() + 1));
+    status = RegSetValueExA(raw, row.valueName.empty() ? nullptr : row.valueName.c_str(), 0, REG_SZ,
+                            reinterpret_cast<const BYTE*>(row.data.c_str()),
+                            static_cast<DWORD>(row.data.size() + 1));
   if (status != ERROR_SUCCESS)
-    throw EOleRegistrationError(Format("Error creating system registry entry (%s)", key),
+    throw EOleRegistrationError(Format("Error creating system registry entry (%s)", row.key),
                                 HRESULT_FROM_WIN32(status));
 }
 
-void DeleteRegKey(const std::string& key) { RegDeleteKeyA(HKEY_CLASSES_ROOT, key.c_str()); }
+void DeleteRegKey(HKEY root, const std::string& key) {
+  RegDeleteKeyA(root, key.c_str());
+}
 
 TComObjectFactory::TComObjectFactory(TComServer& comServer, TComClass comClass, const CLSID& classId,
                                      std::string className, std::string description,
@@ -72,7 +94,8 @@ TComObjectFactory::TComObjectFactory(TComServer& comServer, TComClass comClass, 
 HRESULT TComObjectFactory::QueryInterface(REFIID riid, void** ppv) {
   if (!ppv) return E_POINTER;
   *ppv = nullptr;
-  if (!IsEqualIID(riid, __uuidof(IUnknown)) && !IsEqualIID(riid, __uuidof(IClassFactory))) return E_NOINTERFACE;
+  if (!IsEqualIID(riid, __uuidof(IUnknown)) && !IsEqualIID(riid, __uuidof(IClassFactory)))
+    return E_NOINTERFACE;
   AddRef();
   *ppv = static_cast<IClassFactory*>(this);
   return S_OK;
@@ -121,38 +144,37 @@ std::string TComObjectFactory::ProgID() const {
 std::vector<TRegistryRow> TComObjectFactory::RegistryRows() const {
   const std::string clsidKey = "CLSID\\" + GuidText(classId_);
   const std::string progId = ProgID();
+  const HKEY root = HKEY_CLASSES_ROOT;
   std::vector<TRegistryRow> rows = {
-      {clsidKey, "", Description()},
-      {clsidKey + "\\InprocServer32", "", comServer_.ServerFileName()},
+      {root, clsidKey, "", Description()},
+      {root, clsidKey + "\\InprocServer32", "", comServer_.ServerFileName()},
   };
   if (const char* model = ThreadingModelName(threadingModel_); *model)
-    rows.push_back({clsidKey + "\\InprocServer32", "ThreadingModel", model});
+    rows.push_back({root, clsidKey + "\\InprocServer32", "ThreadingModel", model});
   if (!progId.empty()) {
-    rows.push_back({progId, "", Description()});
-    rows.push_back({progId + "\\Clsid", "", GuidText(classId_)});
-    rows.push_back({clsidKey + "\\ProgID", "", progId});
+    rows.push_back({root, progId, "", Description()});
+    rows.push_back({root, progId + "\\Clsid", "", GuidText(classId_)});
+    rows.push_back({root, clsidKey + "\\ProgID", "", progId});
   }
   return rows;
 }
 
 void TComObjectFactory::UpdateRegistry(bool Register) {
   if (instancing_ == ciInternal) return;
-  const std::string clsidKey = "CLSID\\" + GuidText(classId_);
+  const std::vector<TRegistryRow> rows = RegistryRows();
   if (Register) {
-    for (const TRegistryRow& row : RegistryRows()) CreateRegKey(row.Key, row.ValueName, row.Data);
+    for (const TRegistryRow& row : rows) CreateRegKey(row);
     return;
   }
-  // Subkeys before their parents: the automation keys, the ProgID keys, then the class itself.
-  DeleteRegKey(clsidKey + "\\TypeLib");
-  DeleteRegKey(clsidKey + "\\Version");
-  const std::string progId = ProgID();
-  if (!progId.empty()) {
-    DeleteRegKey(clsidKey + "\\ProgID");
-    DeleteRegKey(progId + "\\Clsid");
-    DeleteRegKey(progId);
+  // Each key once, in the reverse order of its first row: subkeys go before their parents.
+  std::vector<const TRegistryRow*> keys;
+  for (const TRegistryRow& row : rows) {
+    const bool seen = std::any_of(keys.begin(), keys.end(), [&](const TRegistryRow* k) {
+      return k->root == row.root && SameText(k->key, row.key);
+    });
+    if (!seen) keys.push_back(&row);
   }
-  DeleteRegKey(clsidKey + "\\InprocServer32");
-  DeleteRegKey(clsidKey);
+  for (auto it = keys.rbegin(); it != keys.rend(); ++it) DeleteRegKey((*it)->root, (*it)->key);
 }
 
 TAutoObjectFactory::TAutoObjectFactory(TComServer& comServer, TComClass autoClass, const CLSID& classId,
@@ -169,9 +191,12 @@ std::vector<TRegistryRow> TAutoObjectFactory::RegistryRows() const {
   ITypeLib* library = ComServer().TypeLib();
   qp::com::ThrowIfFailed(library->GetLibAttr(&attr));
   const std::string clsidKey = "CLSID\\" + GuidText(ClassID());
-  rows.push_back({clsidKey + "\\Version", "", Format("%d.%d", static_cast<int>(attr->wMajorVerNum), static_cast<int>(attr->wMinorVerNum))});
-  rows.push_back({clsidKey + "\\TypeLib", "", GuidText(attr->guid)});
+  const std::string version =
+      Format("%d.%d", static_cast<int>(attr->wMajorVerNum), static_cast<int>(attr->wMinorVerNum));
+  const std::string libraryId = GuidText(attr->guid);
   library->ReleaseTLibAttr(attr);
+  rows.push_back({HKEY_CLASSES_ROOT, clsidKey + "\\Version", "", version});
+  rows.push_back({HKEY_CLASSES_ROOT, clsidKey + "\\TypeLib", "", libraryId});
   return rows;
 }
 

@@ -13,12 +13,6 @@ TComServer& TComServer::Instance() {
   return server;
 }
 
-TComObjectFactory* TComServer::FindFactory(const CLSID& classId) const noexcept {
-  for (const auto& factory : factories_)
-    if (IsEqualCLSID(factory->ClassID(), classId)) return factory.get();
-  return nullptr;
-}
-
 ITypeLib* TComServer::TypeLib() {
   if (!typeLib_) {
     const std::u16string path = qp::com::AnsiToWide(qp::com::ThisModuleFileName());
@@ -54,23 +48,27 @@ void TComServer::UpdateRegistry(bool Register) {
   } else {
     TLIBATTR* attr = nullptr;
     qp::com::ThrowIfFailed(library->GetLibAttr(&attr));
-    const HRESULT hr = UnRegisterTypeLib(attr->guid, attr->wMajorVerNum, attr->wMinorVerNum, attr->lcid, attr->syskind);
+    const HRESULT hr =
+        UnRegisterTypeLib(attr->guid, attr->wMajorVerNum, attr->wMinorVerNum, attr->lcid, attr->syskind);
     library->ReleaseTLibAttr(attr);
     // A library that is not registered has nothing to remove.
-    if (FAILED(hr) && hr != TYPE_E_REGISTRYACCESS && hr != TYPE_E_LIBNOTREGISTERED) qp::com::ThrowIfFailed(hr);
+    if (FAILED(hr) && hr != TYPE_E_REGISTRYACCESS && hr != TYPE_E_LIBNOTREGISTERED)
+      qp::com::ThrowIfFailed(hr);
   }
-  for (const auto& factory : factories_) factory->UpdateRegistry(Register);
+  for (const auto& factory : ComClassManager().Factories()) factory->UpdateRegistry(Register);
 }
 
 HRESULT TComServer::GetClassObject(REFCLSID classId, REFIID riid, void** ppv) noexcept {
   if (!ppv) return E_POINTER;
   *ppv = nullptr;
-  TComObjectFactory* factory = FindFactory(classId);
+  TComObjectFactory* factory = ComClassManager().GetFactoryFromClassID(classId);
   if (!factory) return CLASS_E_CLASSNOTAVAILABLE;
   return factory->QueryInterface(riid, ppv);
 }
 
-HRESULT TComServer::CanUnloadNow() const noexcept { return qp::com::Server::Instance().CanUnloadNow(); }
+HRESULT TComServer::CanUnloadNow() const noexcept {
+  return qp::com::Server::Instance().CanUnloadNow();
+}
 
 HRESULT TComServer::RegisterServer() noexcept {
   return qp::com::ComBoundary([&] { UpdateRegistry(true); }, E_FAIL) == S_OK ? S_OK : E_FAIL;

@@ -47,12 +47,13 @@ void TDataModule::AfterConstruction() {
   DoCreate();
 }
 
+// OnDestroy first, with every component still there; then the components go.
 void TDataModule::BeforeDestruction() {
-  TComponent::BeforeDestruction();
   if (!destroyed_) {
     destroyed_ = true;
     DoDestroy();
   }
+  TComponent::BeforeDestruction();
 }
 
 void TDataModule::DoCreate() {

@@ -83,7 +83,17 @@ class Parser {
     return s;
   }
 
+  // Nesting is bounded so that hostile text cannot exhaust the stack.
+  struct Depth {
+    explicit Depth(Parser& p) : parser(p) {
+      if (++parser.depth_ > 100) parser.Fail("at most 100 nested levels");
+    }
+    ~Depth() { --parser.depth_; }
+    Parser& parser;
+  };
+
   FormObject Object() {
+    Depth depth(*this);
     FormObject o;
     o.line = tok_.line;
     if (IsKeyword("object") || IsKeyword("inline")) {
@@ -132,6 +142,7 @@ class Parser {
   }
 
   FormValue Value() {
+    Depth depth(*this);
     FormValue v;
     v.line = tok_.line;
     if (tok_.kind == Tok::Integer) {
@@ -353,6 +364,7 @@ class Parser {
   std::string_view text_;
   size_t pos_ = 0;
   int line_ = 1;
+  int depth_ = 0;
   Token tok_;
 };
 

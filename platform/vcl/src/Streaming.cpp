@@ -156,6 +156,11 @@ struct ReadContext {
         } else {
           Expected(instance, p, "an integer", value);
         }
+        // An unsigned 32-bit value may be written as a negative one (a colour as $FFFFFFFF).
+        if (v < 0 && p.Min == 0 && p.Max == 0xFFFFFFFFLL && v >= -0x80000000LL) v += 0x100000000LL;
+        if (v < p.Min || v > p.Max)
+          Fail(line, Format("expected an integer from %d to %d for %s.%s but found %d", p.Min, p.Max,
+                            instance.ClassName(), p.Name, v));
         p.SetOrd(&instance, v);
         break;
       }
@@ -175,7 +180,7 @@ struct ReadContext {
         long long bits = 0;
         for (const std::string& element : value.set) {
           const int v = p.Enum->ValueOf(element);
-          if (v < 0)
+          if (v < 0 || v >= 32)
             Fail(line, "expected one of " + Join(p.Enum->Values) + " in " + instance.ClassName() + "." +
                            p.Name + " but found " + element);
           bits |= 1LL << v;

@@ -114,6 +114,7 @@ class TComponent : public TPersistent {
   TPersistent* GetOwner() const override { return owner_; }
   std::string GetNamePath() const override { return name_; }
   void DefineProperties(TFiler& filer) override;
+  // Frees the owned components while this object is still whole (an override calls it last).
   void BeforeDestruction() override;
 
   // Name (not stored as a value: the object line carries it) and Tag (default 0).

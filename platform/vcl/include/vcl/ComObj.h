@@ -4,12 +4,14 @@
 #include <winapi.h>
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "qp/com/com_ptr.h"
 #include "qp/com/dispatch.h"
 #include "qp/com/object.h"
+#include "qp/com/registration.h"
 #include "vcl/SysUtils.h"
 #include "vcl/System.h"
 
@@ -111,12 +113,8 @@ constexpr TComClass ComClassOf(const char* name) {
   return {name, []() -> TComObject* { return new T(); }};
 }
 
-// A row of a class registration: a key under HKEY_CLASSES_ROOT, a value name ("" for the default) and data.
-struct TRegistryRow {
-  std::string Key;
-  std::string ValueName;
-  std::string Data;
-};
+// A row of a class registration: {root, key, value name ("" for the default), data}.
+using TRegistryRow = qp::com::RegistryRow;
 
 // IClassFactory of one class. The server's class manager keeps it for the module's lifetime; references
 // that clients hold count as factory references of the server (DllCanUnloadNow).
@@ -153,7 +151,9 @@ class TComObjectFactory : public IClassFactory {
   bool ShowErrors() const noexcept { return showErrors_; }
   void SetShowErrors(bool value) noexcept { showErrors_ = value; }
 
-  // The rows that registration writes, in order; unregistration removes their keys in reverse order.
+  // The rows that registration writes, in order; unregistration deletes their keys in the reverse order of
+  // their first appearance (TypeLib, Version, ProgID of the class, {ProgID}\Clsid, {ProgID}, InprocServer32,
+  // the class key).
   virtual std::vector<TRegistryRow> RegistryRows() const;
 
  protected:
@@ -193,9 +193,29 @@ class TAutoObjectFactory : public TComObjectFactory {
   void LoadNames(std::string& className, std::string& description) const override;
 };
 
-// Writes one key's value under HKEY_CLASSES_ROOT; EOleRegistrationError when Windows refuses.
-void CreateRegKey(const std::string& key, const std::string& valueName, const std::string& data);
-// Removes a key under HKEY_CLASSES_ROOT; a missing key is not an error.
-void DeleteRegKey(const std::string& key);
+// The module's class factories, kept from their creation until the module is unloaded.
+class TComClassManager {
+ public:
+  TComClassManager() = default;
+  TComClassManager(const TComClassManager&) = delete;
+  TComClassManager& operator=(const TComClassManager&) = delete;
+
+  void AddObjectFactory(std::unique_ptr<TComObjectFactory> factory);
+  // nullptr when no factory serves the class.
+  TComObjectFactory* GetFactoryFromClassID(const CLSID& classId) const noexcept;
+  // In the order they were added.
+  const std::vector<std::unique_ptr<TComObjectFactory>>& Factories() const noexcept { return factories_; }
+
+ private:
+  std::vector<std::unique_ptr<TComObjectFactory>> factories_;
+};
+
+// The module's class manager.
+TComClassManager& ComClassManager();
+
+// Writes one row; EOleRegistrationError when Windows refuses.
+void CreateRegKey(const TRegistryRow& row);
+// Removes a key; a missing key is not an error.
+void DeleteRegKey(HKEY root, const std::string& key);
 
 }  // namespace vcl

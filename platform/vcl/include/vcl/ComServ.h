@@ -20,16 +20,14 @@ class TComServer {
   // The module's server, made on first use.
   static TComServer& Instance();
 
-  // The server keeps the factory until the module is unloaded.
+  // Creates a factory of this server; the class manager keeps it until the module is unloaded.
   template <class Factory, class... Args>
   Factory& AddFactory(Args&&... args) {
     auto factory = std::make_unique<Factory>(*this, std::forward<Args>(args)...);
     Factory& result = *factory;
-    factories_.push_back(std::move(factory));
+    ComClassManager().AddObjectFactory(std::move(factory));
     return result;
   }
-  TComObjectFactory* FindFactory(const CLSID& classId) const noexcept;
-  const std::vector<std::unique_ptr<TComObjectFactory>>& Factories() const noexcept { return factories_; }
 
   // The module's own type library (TYPELIB 1 of the module file), loaded on first use; raises EOleSysError.
   ITypeLib* TypeLib();
@@ -50,7 +48,6 @@ class TComServer {
  private:
   TComServer() = default;
   qp::com::ComPtr<ITypeLib> typeLib_;
-  std::vector<std::unique_ptr<TComObjectFactory>> factories_;
 };
 
 inline TComServer& ComServer() { return TComServer::Instance(); }

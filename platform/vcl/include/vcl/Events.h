@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstring>
+#include <type_traits>
 #include <typeinfo>
 #include <utility>
 
@@ -81,12 +82,15 @@ class TMethodPtr<R(A...)> {
 
   TMethodPtr() = default;
   TMethodPtr(std::nullptr_t) {}  // NOLINT(google-explicit-constructor): `event = nullptr` clears
-  template <class C>
-  TMethodPtr(C* object, R (C::*method)(A...)) : method_{Base(object), TMethodCode::Make(method)} {
+  // The object may be of a class derived from the one that declares the method.
+  template <class O, class C>
+  requires std::is_base_of_v<C, O> TMethodPtr(O* object, R (C::*method)(A...))
+      : method_{Base(static_cast<C*>(object)), TMethodCode::Make(method)} {
     if (!object) method_ = {};
   }
-  template <class C>
-  TMethodPtr(C* object, R (C::*method)(A...) const) : method_{Base(object), TMethodCode::Make(method)} {
+  template <class O, class C>
+  requires std::is_base_of_v<C, O> TMethodPtr(O* object, R (C::*method)(A...) const)
+      : method_{Base(static_cast<C*>(object)), TMethodCode::Make(method)} {
     if (!object) method_ = {};
   }
 

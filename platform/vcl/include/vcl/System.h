@@ -105,7 +105,9 @@ struct TPropInfo {
   const TEnumInfo* Enum = nullptr;             // enumeration, set
   const TClassInfo& (*PropClass)() = nullptr;  // class (owned sub-object), component reference
   const std::type_info* Signature = nullptr;   // method
-  bool HasDefault = false;                     // ordinal kinds only
+  long long Min = 0;                           // integer: the value type's range
+  long long Max = 0;
+  bool HasDefault = false;  // ordinal kinds only
   long long Default = 0;
   std::function<bool(const TObject*)> Stored;  // empty: always stored
 

@@ -8,6 +8,7 @@
 
 #include <concepts>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -70,6 +71,13 @@ class TClassBuilder {
         info_.Stored = [](const TObject*) { return false; };
       return *this;
     }
+    template <class F>
+    requires std::is_invocable_r_v<bool, F, const C&> TProp& Stored(F isStored) {
+      info_.Stored = [isStored](const TObject* o) {
+        return std::invoke(isStored, *static_cast<const C*>(o));
+      };
+      return *this;
+    }
     TProp& Stored(bool (C::*isStored)() const) {
       info_.Stored = [isStored](const TObject* o) { return (static_cast<const C*>(o)->*isStored)(); };
       return *this;
@@ -121,6 +129,11 @@ class TClassBuilder {
         p.SetOrd = [write](TObject* o, long long v) { write(o, V::FromBits(static_cast<uint32_t>(v))); };
     } else if constexpr (std::is_integral_v<V>) {
       p.Kind = TTypeKind::Integer;
+      p.Min = static_cast<long long>(std::numeric_limits<V>::min());
+      p.Max = std::numeric_limits<V>::max() >
+                      static_cast<unsigned long long>(std::numeric_limits<long long>::max())
+                  ? std::numeric_limits<long long>::max()
+                  : static_cast<long long>(std::numeric_limits<V>::max());
       p.GetOrd = [read](const TObject* o) -> long long { return static_cast<long long>(read(o)); };
       if constexpr (kWritable) p.SetOrd = [write](TObject* o, long long v) { write(o, static_cast<V>(v)); };
     } else if constexpr (std::is_same_v<V, std::string>) {

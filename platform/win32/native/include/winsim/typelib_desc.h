@@ -44,8 +44,8 @@ struct MemberDescription {
   short vtableSlot = -1;  // vtable index (IUnknown's 3 and IDispatch's 4 come first: 7 = first)
   std::span<const VARTYPE> params = {};  // [in] parameters in declaration order: VT_I2, VT_I4, VT_INT,
                                          // VT_UI1, VT_UI4, VT_BOOL, VT_BSTR, VT_DISPATCH, VT_UNKNOWN
-  VARTYPE result = 0;  // type of the [out, retval] parameter (the kinds above or
-                       // VT_VARIANT), 0 (VT_EMPTY) for none
+  VARTYPE result = 0;                    // type of the [out, retval] parameter (the kinds above or
+                                         // VT_VARIANT), 0 (VT_EMPTY) for none
 };
 
 // An interface a coclass implements, or the base of an interface. Resolved by GUID within the same
