@@ -122,7 +122,7 @@ HRESULT TOEIdentity::GetCurrentIdentityID(std::u16string& identityId) {
   identityId.clear();
   qp::com::UniqueBstr value;
   const HRESULT hr = DefaultInterface()->GetCurrentIdentityID(value.put());
-  identityId = qp::com::ToU16(value.get());
+  identityId = qp::com::BstrToU16(value.get());
   return hr;
 }
 

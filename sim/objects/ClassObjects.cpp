@@ -40,7 +40,7 @@ const char* ClassName(REFCLSID clsid) {
 std::string GuidText(REFGUID guid) {
   OLECHAR text[40] = {};
   StringFromGUID2(guid, text, 40);
-  return ToUtf8(qp::com::ToU16(static_cast<const OLECHAR*>(text)));
+  return ToUtf8(qp::com::ToU16(text));
 }
 
 }  // namespace

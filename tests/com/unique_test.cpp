@@ -87,15 +87,15 @@ TEST_F(ComUniqueTest, BstrRoundTripsKeepEveryCodeUnit) {
     UniqueBstr bstr = ToBstr(text);
     ASSERT_TRUE(bstr);
     EXPECT_EQ(SysStringLen(bstr.get()), text.size());
-    EXPECT_EQ(ToU16(bstr.get()), text);
+    EXPECT_EQ(BstrToU16(bstr.get()), text);
   }
-  EXPECT_EQ(ToU16(static_cast<BSTR>(nullptr)), u"");
+  EXPECT_EQ(BstrToU16(static_cast<BSTR>(nullptr)), u"");
 }
 
 TEST_F(ComUniqueTest, OleGivesAZeroTerminatedViewForCalls) {
   const std::u16string text = u"QuillpostTest.Tiny";
   UniqueBstr copy(SysAllocString(Ole(text)));
-  EXPECT_EQ(ToU16(copy.get()), text);
+  EXPECT_EQ(BstrToU16(copy.get()), text);
   EXPECT_EQ(ToU16(static_cast<const OLECHAR*>(Ole(text))), text);
 }
 

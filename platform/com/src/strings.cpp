@@ -24,7 +24,7 @@ UniqueBstr ToBstr(std::u16string_view text) {
   return UniqueBstr(result);
 }
 
-std::u16string ToU16(BSTR text) {
+std::u16string BstrToU16(BSTR text) {
   if (!text) return {};
   return CopyUnits<char16_t>(text, SysStringLen(text));
 }

@@ -71,8 +71,8 @@ bool VariantToBool(const VARIANT& value) {
 }
 
 std::u16string VariantToU16(const VARIANT& value) {
-  if (value.vt == VT_BSTR) return ToU16(value.bstrVal);
-  return ToU16(Converted(value, VT_BSTR).get().bstrVal);
+  if (value.vt == VT_BSTR) return BstrToU16(value.bstrVal);
+  return BstrToU16(Converted(value, VT_BSTR).get().bstrVal);
 }
 
 }  // namespace qp::com

@@ -12,9 +12,10 @@ namespace qp::com {
 
 // A new COM string with the same UTF-16 code units (embedded zeros kept). Throws ComError(E_OUTOFMEMORY).
 UniqueBstr ToBstr(std::u16string_view text);
-// The text of a COM string; a null BSTR is the empty string.
-std::u16string ToU16(BSTR text);
-// OLECHAR text (wide-character API strings) to and from std::u16string.
+// The text of a COM string, by its length (embedded zeros kept); a null BSTR is the empty string. Only for
+// a real BSTR: the length comes from the prefix SysAllocString wrote.
+std::u16string BstrToU16(BSTR text);
+// Zero-terminated OLECHAR text (wide-character API strings, also a BSTR without embedded zeros).
 std::u16string ToU16(const OLECHAR* text);
 
 // A zero-terminated OLECHAR view of a u16string for a call's arguments: Ole(text) converts to
