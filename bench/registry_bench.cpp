@@ -13,8 +13,8 @@ namespace {
 void Prepare() {
   winsim::control::Reset();
   HKEY key = nullptr;
-  RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Nektra\\OEAPI\\Plugins", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                  &key, nullptr);
+  RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Nektra\\OEAPI\\Plugins", 0, nullptr, 0, KEY_ALL_ACCESS,
+                  nullptr, &key, nullptr);
   for (int i = 0; i < 20; ++i) {
     const std::string name = "Plugin " + std::to_string(i);
     RegSetValueExA(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>("Some.ProgID"), 12);

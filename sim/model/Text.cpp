@@ -28,9 +28,13 @@ std::string ToUtf8(std::u16string_view text) {
   return out;
 }
 
-std::optional<std::u16string> FromUtf8(std::string_view bytes) { return Decode(bytes, MB_ERR_INVALID_CHARS); }
+std::optional<std::u16string> FromUtf8(std::string_view bytes) {
+  return Decode(bytes, MB_ERR_INVALID_CHARS);
+}
 
 // Without MB_ERR_INVALID_CHARS the system replaces invalid bytes with U+FFFD.
-std::u16string FromUtf8Lossy(std::string_view bytes) { return Decode(bytes, 0).value_or(std::u16string()); }
+std::u16string FromUtf8Lossy(std::string_view bytes) {
+  return Decode(bytes, 0).value_or(std::u16string());
+}
 
 }  // namespace sim

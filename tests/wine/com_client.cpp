@@ -37,14 +37,16 @@ void CheckTypeLibrary(const wchar_t* path) {
   SysFreeString(help);
   TLIBATTR* attr = nullptr;
   hr = library->GetLibAttr(&attr);
-  Check(SUCCEEDED(hr) && attr && attr->wMajorVerNum == 1 && attr->wMinorVerNum == 0, "library version 1.0", hr);
+  Check(SUCCEEDED(hr) && attr && attr->wMajorVerNum == 1 && attr->wMinorVerNum == 0, "library version 1.0",
+        hr);
   if (attr) library->ReleaseTLibAttr(attr);
   ITypeInfo* info = nullptr;
   hr = library->GetTypeInfoOfGuid(kIQuillpostOEClass, &info);
   Check(SUCCEEDED(hr) && info, "type info of IQuillpostOEClass", hr);
   if (info) {
     hr = info->GetDocumentation(MEMBERID_NIL, &name, &help, nullptr, nullptr);
-    Check(Narrow(name) == "IQuillpostOEClass" && Narrow(help) == "Dispatch interface for QuillpostOEClass Object",
+    Check(Narrow(name) == "IQuillpostOEClass" &&
+              Narrow(help) == "Dispatch interface for QuillpostOEClass Object",
           "interface name and help string", hr);
     SysFreeString(name);
     SysFreeString(help);
@@ -63,7 +65,8 @@ void CheckFileVersion(const char* path, const char* expected) {
                VerQueryValueA(data.data(), "\\", reinterpret_cast<void**>(&fixed), &length) && fixed;
   char text[64] = "";
   if (found)
-    std::snprintf(text, sizeof text, "%lu.%lu.%lu.%lu", static_cast<unsigned long>(HIWORD(fixed->dwFileVersionMS)),
+    std::snprintf(text, sizeof text, "%lu.%lu.%lu.%lu",
+                  static_cast<unsigned long>(HIWORD(fixed->dwFileVersionMS)),
                   static_cast<unsigned long>(LOWORD(fixed->dwFileVersionMS)),
                   static_cast<unsigned long>(HIWORD(fixed->dwFileVersionLS)),
                   static_cast<unsigned long>(LOWORD(fixed->dwFileVersionLS)));
@@ -85,7 +88,8 @@ int main(int argc, char** argv) {
   Check(SUCCEEDED(hr), "CLSIDFromProgID QuillpostOE.QuillpostOEClass", hr);
   IDispatch* object = nullptr;
   if (SUCCEEDED(hr)) {
-    hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, reinterpret_cast<void**>(&object));
+    hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
+                          reinterpret_cast<void**>(&object));
     Check(SUCCEEDED(hr) && object, "CoCreateInstance by ProgID", hr);
   }
   HMODULE module = GetModuleHandleA("QuillpostOE.dll");
@@ -104,7 +108,8 @@ int main(int argc, char** argv) {
     if (info) info->Release();
 
     quillpost::IDTExtensibility2* extensibility = nullptr;
-    hr = object->QueryInterface(__uuidof(quillpost::IDTExtensibility2), reinterpret_cast<void**>(&extensibility));
+    hr = object->QueryInterface(__uuidof(quillpost::IDTExtensibility2),
+                                reinterpret_cast<void**>(&extensibility));
     Check(SUCCEEDED(hr) && extensibility, "QueryInterface IDTExtensibility2", hr);
     if (extensibility) {
       SAFEARRAY* custom = nullptr;

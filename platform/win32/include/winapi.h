@@ -1,6 +1,8 @@
 // The Win32 and COM API as the project uses it: the Windows SDK on Windows, the winsim emulation elsewhere.
 #pragma once
 
+// Windows headers depend on their order: windows.h first.
+// clang-format off
 #ifdef _WIN32
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -27,3 +29,4 @@
 #include "winsim/hook.h"
 #include "winsim/commctrl.h"
 #endif
+// clang-format on

@@ -11,7 +11,9 @@ std::vector<void (*)()>& Handlers() {
 }
 }  // namespace
 
-void AddResetHandler(void (*handler)()) { Handlers().push_back(handler); }
+void AddResetHandler(void (*handler)()) {
+  Handlers().push_back(handler);
+}
 
 void Reset() {
   for (auto* handler : Handlers()) handler();

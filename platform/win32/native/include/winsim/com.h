@@ -15,9 +15,9 @@ constexpr const GUID& uuid_of() {
 
 #define __uuidof(T) ::winsim::uuid_of<T>()
 // Same spelling as the mingw-w64 toolchain, so interface declarations are shared by both targets.
-#define __CRT_UUID_DECL(type, l, w1, w2, b1, b2, b3, b4, b5, b6, b7, b8)      \
-  template <>                                                                 \
-  struct winsim::uuid_traits<type> {                                          \
+#define __CRT_UUID_DECL(type, l, w1, w2, b1, b2, b3, b4, b5, b6, b7, b8)         \
+  template <>                                                                    \
+  struct winsim::uuid_traits<type> {                                             \
     static constexpr GUID value = {l, w1, w2, {b1, b2, b3, b4, b5, b6, b7, b8}}; \
   };
 

@@ -17,7 +17,7 @@ WINSIM_EXPORT void AddResetHandler(void (*handler)());
 
 }  // namespace winsim::control
 
-#include "winsim/control/registry.h"
-#include "winsim/control/system.h"
 #include "winsim/control/com.h"
 #include "winsim/control/desktop.h"
+#include "winsim/control/registry.h"
+#include "winsim/control/system.h"
