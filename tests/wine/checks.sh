@@ -119,11 +119,28 @@ check_com_platform() {
   if winereg query 'HKCR\QuillpostTest.Tiny' >/dev/null; then fail "test server unregisters" "still registered"; else pass "test server unregisters"; fi
 }
 
+# The same host under Windows Mail's image name: the plug-in runs there too.
+check_host_as_winmail() {
+  local dir out rc store script
+  dir=$(mktemp -d "$WINEPREFIX/winmail.XXXXXX")
+  cp "$bin/msimn.exe" "$dir/winmail.exe"
+  store=$(windows_path "$here/../../sim/samples/store.json")
+  script=$(windows_path "$here/startup.oeh")
+  out=$(cd "$dir" && wine_out winmail.exe --store "$store" --script "$script")
+  rc=$?
+  if [ $rc -eq 0 ] && grep -q 'main window "Windows Mail" created' <<<"$out"; then
+    pass "winmail.exe runs the plug-in's start-up and shutdown"
+  else
+    fail "winmail.exe runs the plug-in's start-up and shutdown" "exit code $rc; $out"
+  fi
+}
+
 run_checks() {
   check_com_platform
   check_exports
   check_registration
   check_com_client
   check_host
+  check_host_as_winmail
   check_unregistration
 }
