@@ -1,6 +1,7 @@
 // TzebOECOMAddInModule: lifecycle events, error report, and the application object's creation and end.
 #include "zeb/AddInModule.h"
 
+#include "qp/com/unique.h"
 #include "vcl/Dialogs.h"
 #include "vcl/TypInfo.h"
 #include "zeb/Application.h"
@@ -24,21 +25,43 @@ void TzebOECOMAddInModule::DescribeClass(vcl::TClassBuilder<TzebOECOMAddInModule
   c.Property("OnError", &TzebOECOMAddInModule::onError_);
 }
 
+// Nothing may leave a destruction: what the stopping application raises is traced and dropped, and the
+// application object is freed all the same.
 void TzebOECOMAddInModule::BeforeDestruction() {
-  if (oeApplication_) DoShutdownOEAPI();
+  if (oeApplication_) {
+    Trace("TzebOECOMAddInModule.BeforeDestruction: stopping the running application object");
+    try {
+      DoShutdownOEAPI();
+    } catch (...) {
+      Trace("TzebOECOMAddInModule.BeforeDestruction: the application object raised while stopping");
+    }
+  }
   vcl::TDataModule::BeforeDestruction();
 }
 
 void TzebOECOMAddInModule::Fire(const vcl::TNotifyEvent& event) {
-  vcl::FireEvent(event, [this](vcl::Exception& e) { DoError(e); }, this);
+  vcl::FireEvent(
+      event, [this](vcl::Exception& e) { DoError(e); }, this);
 }
 
-void TzebOECOMAddInModule::DoAfterAddinRegister() { Fire(onAfterAddinRegister_); }
-void TzebOECOMAddInModule::DoBeforeAddinUnregister() { Fire(onBeforeAddinUnregister_); }
-void TzebOECOMAddInModule::DoAddinInitialize() { Fire(onAddinInitialize_); }
-void TzebOECOMAddInModule::DoAddinStartupComplete() { Fire(onAddinStartupComplete_); }
-void TzebOECOMAddInModule::DoAddinBeginShutdown() { Fire(onAddinBeginShutdown_); }
-void TzebOECOMAddInModule::DoAddinFinalize() { Fire(onAddinFinalize_); }
+void TzebOECOMAddInModule::DoAfterAddinRegister() {
+  Fire(onAfterAddinRegister_);
+}
+void TzebOECOMAddInModule::DoBeforeAddinUnregister() {
+  Fire(onBeforeAddinUnregister_);
+}
+void TzebOECOMAddInModule::DoAddinInitialize() {
+  Fire(onAddinInitialize_);
+}
+void TzebOECOMAddInModule::DoAddinStartupComplete() {
+  Fire(onAddinStartupComplete_);
+}
+void TzebOECOMAddInModule::DoAddinBeginShutdown() {
+  Fire(onAddinBeginShutdown_);
+}
+void TzebOECOMAddInModule::DoAddinFinalize() {
+  Fire(onAddinFinalize_);
+}
 
 void TzebOECOMAddInModule::DoError(const vcl::Exception& E) {
   Trace("+ TzebOECOMAddInModule.DoError");
@@ -46,8 +69,9 @@ void TzebOECOMAddInModule::DoError(const vcl::Exception& E) {
   // Not guarded: what OnError raises goes to DoError's caller.
   if (onError_.Assigned()) onError_(E, handled);
   if (!handled)
-    vcl::MessageDlg(vcl::Format("%s error: the add-in has fired an exception.\r\n%s", addinName_, E.Message()),
-                    vcl::mtError, vcl::TMsgDlgButtons{vcl::mbOK}, 0);
+    vcl::MessageDlg(
+        vcl::Format("%s error: the add-in has fired an exception.\r\n%s", addinName_, E.Message()),
+        vcl::mtError, vcl::TMsgDlgButtons{vcl::mbOK}, 0);
   Trace("- TzebOECOMAddInModule.DoError");
 }
 
@@ -67,8 +91,9 @@ void TzebOECOMAddInModule::DoInitOEAPI() {
 void TzebOECOMAddInModule::DoShutdownOEAPI() {
   Trace("+ TzebOECOMAddInModule.DoShutdownOEAPI");
   if (oeApplication_) {
+    // The shutdown handlers still see OEApplication; the object is freed also when Shutdown raises.
+    auto free = qp::com::MakeScopeExit([this] { oeApplication_.reset(); });
     oeApplication_->Shutdown();
-    oeApplication_.reset();
   }
   Trace("- TzebOECOMAddInModule.DoShutdownOEAPI");
 }

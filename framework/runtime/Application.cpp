@@ -9,7 +9,9 @@ namespace {
 TzebOEApplication* currentOEApplication = nullptr;
 }
 
-TzebOEApplication* CurrentOEApplication() noexcept { return currentOEApplication; }
+TzebOEApplication* CurrentOEApplication() noexcept {
+  return currentOEApplication;
+}
 
 TzebOEApplication::TzebOEApplication(TzebOECOMAddInModule* Module) : module_(Module) {
   currentOEApplication = this;
@@ -53,32 +55,21 @@ void TzebOEApplication::Startup() {
   module_->DoAddinStartupComplete();
 }
 
-void TzebOEApplication::BuildComponent(vcl::TComponent*) {
-  // Toolbars and menu bars are built into the host here; the module holds none of them yet, and every other
-  // component is passed over.
-}
+// The first rule that fits a component decides: a main-window toolbar, a message-window toolbar, a
+// message-window menu bar, a main-window menu bar. The framework has no command-bar component yet, so every
+// component (an events component, for one) is passed over.
+void TzebOEApplication::BuildComponent(vcl::TComponent*) {}
 
 void TzebOEApplication::Shutdown() {
   module_->DoAddinBeginShutdown();
   module_->DoAddinFinalize();
+  // Here the message-window command bars, the hooks and then the object model (accounts, explorer, folders,
+  // inspectors) are released, in that order, once the application object holds them.
   if (currentOEApplication == this) currentOEApplication = nullptr;
   module_ = nullptr;
   folderManager_.reset();
   if (oeapiObj_) {
-    oeapiObj_->SetOnToolbarButtonClicked(nullptr);
-    oeapiObj_->SetOnMenuItemClicked(nullptr);
-    oeapiObj_->SetOnFolderSelectionChanged(nullptr);
-    oeapiObj_->SetOnMessageSelectionChanged(nullptr);
-    oeapiObj_->SetOnCurrentMessageChanged(nullptr);
-    oeapiObj_->SetOnMessageDownloadStarted(nullptr);
-    oeapiObj_->SetOnMessageDownloadFinished(nullptr);
-    oeapiObj_->SetOnNewMessageInOutbox(nullptr);
-    oeapiObj_->SetOnToolbarButtonMsgWndClicked(nullptr);
-    oeapiObj_->SetOnSendButtonMsgWndClicked(nullptr);
-    oeapiObj_->SetOnNewMsgWnd(nullptr);
-    oeapiObj_->SetOnMsgWndClosed(nullptr);
-    oeapiObj_->SetOnDatabaseChange(nullptr);
-    oeapiObj_->SetOnMsgWndMenuItemClicked(nullptr);
+    oeapiObj_->ClearEventHandlers();
     oeapiObj_->ReleaseToolbars();
     oeapiObj_->ReleaseMenus();
     oeapiObj_.reset();

@@ -15,7 +15,9 @@ vcl::TComponent* CheckedOwner(vcl::TComponent* owner) {
 TzebOEEvents::TzebOEEvents(vcl::TComponent* owner)
     : vcl::TComponent(CheckedOwner(owner)), module_(static_cast<TzebOECOMAddInModule*>(owner)) {}
 
-TzebOEEvents::~TzebOEEvents() { module_ = nullptr; }
+TzebOEEvents::~TzebOEEvents() {
+  module_ = nullptr;
+}
 
 // The published order is the stored form's order of the bindings: OnNewInspector comes last.
 void TzebOEEvents::DescribeClass(vcl::TClassBuilder<TzebOEEvents>& c) {
@@ -33,15 +35,28 @@ void TzebOEEvents::DescribeClass(vcl::TClassBuilder<TzebOEEvents>& c) {
 
 template <class Event, class... Args>
 void TzebOEEvents::Raise(const Event& event, Args&&... args) {
-  vcl::FireEvent(event, [this](vcl::Exception& e) { module_->DoError(e); }, std::forward<Args>(args)...);
+  vcl::FireEvent(
+      event, [this](vcl::Exception& e) { module_->DoError(e); }, std::forward<Args>(args)...);
 }
 
-void TzebOEEvents::DoExplorerActivate(vcl::TObject* Explorer) { Raise(onExplorerActivate_, Explorer); }
-void TzebOEEvents::DoExplorerDeactivate(vcl::TObject* Explorer) { Raise(onExplorerDeactivate_, Explorer); }
-void TzebOEEvents::DoSelectionChange(vcl::TObject* Explorer) { Raise(onSelectionChange_, Explorer); }
-void TzebOEEvents::DoInspectorActivate(vcl::TObject* Inspector) { Raise(onInspectorActivate_, Inspector); }
-void TzebOEEvents::DoInspectorClose(vcl::TObject* Inspector) { Raise(onInspectorClose_, Inspector); }
-void TzebOEEvents::DoInspectorDeactivate(vcl::TObject* Inspector) { Raise(onInspectorDeactivate_, Inspector); }
+void TzebOEEvents::DoExplorerActivate(vcl::TObject* Explorer) {
+  Raise(onExplorerActivate_, Explorer);
+}
+void TzebOEEvents::DoExplorerDeactivate(vcl::TObject* Explorer) {
+  Raise(onExplorerDeactivate_, Explorer);
+}
+void TzebOEEvents::DoSelectionChange(vcl::TObject* Explorer) {
+  Raise(onSelectionChange_, Explorer);
+}
+void TzebOEEvents::DoInspectorActivate(vcl::TObject* Inspector) {
+  Raise(onInspectorActivate_, Inspector);
+}
+void TzebOEEvents::DoInspectorClose(vcl::TObject* Inspector) {
+  Raise(onInspectorClose_, Inspector);
+}
+void TzebOEEvents::DoInspectorDeactivate(vcl::TObject* Inspector) {
+  Raise(onInspectorDeactivate_, Inspector);
+}
 void TzebOEEvents::DoInspectorSend(vcl::TObject* Inspector, bool& Cancel) {
   Raise(onInspectorSend_, Inspector, Cancel);
 }

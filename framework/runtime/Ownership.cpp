@@ -9,9 +9,10 @@ namespace zeb {
 TzebOECOMAddInModule* RequireModuleOwner(vcl::TComponent* owner, const vcl::TClassInfo& componentClass) {
   auto* module = dynamic_cast<TzebOECOMAddInModule*>(owner);
   if (!module)
-    throw vcl::EOleSysError(vcl::Format("The %s class can not be contained in the %s class.", componentClass.Name(),
-                                        owner ? owner->ClassName() : std::string("nil")),
-                            kWrongOwnerError, 0);
+    throw vcl::EOleSysError(
+        vcl::Format("The %s class can not be contained in the %s class.", componentClass.Name(),
+                    owner ? owner->ClassName() : std::string("nil")),
+        kWrongOwnerError, 0);
   return module;
 }
 

@@ -9,8 +9,14 @@ QP_COM_EXPORT HRESULT STDAPICALLTYPE DllGetClassObject(REFCLSID rclsid, REFIID r
   return qp::com::ComBoundary([&] { return vcl::ComServer().GetClassObject(rclsid, riid, ppv); });
 }
 
-QP_COM_EXPORT HRESULT STDAPICALLTYPE DllCanUnloadNow() { return vcl::ComServer().CanUnloadNow(); }
+QP_COM_EXPORT HRESULT STDAPICALLTYPE DllCanUnloadNow() {
+  return vcl::ComServer().CanUnloadNow();
+}
 
-QP_COM_EXPORT HRESULT STDAPICALLTYPE DllRegisterServer() { return vcl::ComServer().RegisterServer(); }
+QP_COM_EXPORT HRESULT STDAPICALLTYPE DllRegisterServer() {
+  return vcl::ComServer().RegisterServer();
+}
 
-QP_COM_EXPORT HRESULT STDAPICALLTYPE DllUnregisterServer() { return vcl::ComServer().UnregisterServer(); }
+QP_COM_EXPORT HRESULT STDAPICALLTYPE DllUnregisterServer() {
+  return vcl::ComServer().UnregisterServer();
+}

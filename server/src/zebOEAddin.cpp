@@ -10,7 +10,9 @@
 namespace quillpost {
 namespace {
 
-std::string ThreadText() { return vcl::IntToStr(GetCurrentThreadId()); }
+std::string ThreadText() {
+  return vcl::IntToStr(GetCurrentThreadId());
+}
 
 }  // namespace
 
@@ -34,7 +36,8 @@ void TzebOEAddin::Initialize() {
     zeb::Trace("- TzebOEAddin.Initialize");
     return;
   }
-  auto* factory = static_cast<TzebOEFactory*>(Factory());
+  auto* factory = dynamic_cast<TzebOEFactory*>(Factory());
+  if (!factory) throw vcl::EInvalidCast("Invalid class typecast");
   vcl::TOwned<vcl::TComponent> module = factory->ModuleClass()->Create(nullptr);
   auto* typed = vcl::As<zeb::TzebOECOMAddInModule>(module.get());
   module.release();
@@ -74,10 +77,20 @@ void TzebOEAddin::DoShutdownOEAPI(vcl::TObject*) {
   zeb::Trace("- TzebOEAddin.DoShutdownOEAPI");
 }
 
-HRESULT TzebOEAddin::OnConnection(IDispatch*, ext_ConnectMode, IDispatch*, SAFEARRAY**) { return S_OK; }
-HRESULT TzebOEAddin::OnDisconnection(ext_DisconnectMode, SAFEARRAY**) { return S_OK; }
-HRESULT TzebOEAddin::OnAddInsUpdate(SAFEARRAY**) { return S_OK; }
-HRESULT TzebOEAddin::OnStartupComplete(SAFEARRAY**) { return S_OK; }
-HRESULT TzebOEAddin::OnBeginShutdown(SAFEARRAY**) { return S_OK; }
+HRESULT TzebOEAddin::OnConnection(IDispatch*, ext_ConnectMode, IDispatch*, SAFEARRAY**) {
+  return S_OK;
+}
+HRESULT TzebOEAddin::OnDisconnection(ext_DisconnectMode, SAFEARRAY**) {
+  return S_OK;
+}
+HRESULT TzebOEAddin::OnAddInsUpdate(SAFEARRAY**) {
+  return S_OK;
+}
+HRESULT TzebOEAddin::OnStartupComplete(SAFEARRAY**) {
+  return S_OK;
+}
+HRESULT TzebOEAddin::OnBeginShutdown(SAFEARRAY**) {
+  return S_OK;
+}
 
 }  // namespace quillpost

@@ -19,8 +19,8 @@ struct TzebOEKeyInfo {
   bool Ctrl;
   bool Alt;
   bool Shift;
-  bool Handled;      // false on entry; true swallows the key
-  int32_t KeyData;   // the keystroke flags word of the key event
+  bool Handled;     // false on entry; true swallows the key
+  int32_t KeyData;  // the keystroke flags word of the key event
   int32_t VirtualKey;
 };
 

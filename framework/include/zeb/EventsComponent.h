@@ -24,9 +24,13 @@ class TzebOEEvents : public vcl::TComponent {
 
   TzebOECOMAddInModule* Module() const noexcept { return module_; }
 
-#define ZEB_EVENTS_PROPERTY(Type, Name, field)                    \
-  const Type& Name() const noexcept { return field; }            \
-  void Set##Name(const Type& value) { field = value; }
+#define ZEB_EVENTS_PROPERTY(Type, Name, field) \
+  const Type& Name() const noexcept {          \
+    return field;                              \
+  }                                            \
+  void Set##Name(const Type& value) {          \
+    field = value;                             \
+  }
   ZEB_EVENTS_PROPERTY(vcl::TNotifyEvent, OnExplorerActivate, onExplorerActivate_)
   ZEB_EVENTS_PROPERTY(vcl::TNotifyEvent, OnExplorerDeactivate, onExplorerDeactivate_)
   ZEB_EVENTS_PROPERTY(vcl::TNotifyEvent, OnFolderSwitch, onFolderSwitch_)

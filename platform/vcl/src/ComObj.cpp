@@ -108,8 +108,13 @@ ULONG TComObjectFactory::AddRef() {
 
 // The server owns the factory: the last client reference does not free it.
 ULONG TComObjectFactory::Release() {
+  // A client releasing more than it holds must not unbalance the server's counts.
+  long current = refs_.load();
+  while (current > 0 && !refs_.compare_exchange_weak(current, current - 1)) {
+  }
+  if (current <= 0) return 0;
   qp::com::Server::Instance().FactoryDestroyed();
-  return static_cast<ULONG>(--refs_);
+  return static_cast<ULONG>(current - 1);
 }
 
 HRESULT TComObjectFactory::CreateInstance(IUnknown* outer, REFIID riid, void** ppv) {
@@ -124,6 +129,9 @@ HRESULT TComObjectFactory::CreateInstance(IUnknown* outer, REFIID riid, void** p
     return unknown->QueryInterface(riid, ppv);
   } catch (const Exception& e) {
     if (showErrors_) MessageBoxA(nullptr, e.Message().c_str(), "DAX Error", MB_OK | MB_ICONSTOP);
+  } catch (const std::exception& e) {
+    // A failure of the runtime below (a COM error, no memory) is shown the same way.
+    if (showErrors_) MessageBoxA(nullptr, e.what(), "DAX Error", MB_OK | MB_ICONSTOP);
   } catch (...) {
   }
   return E_UNEXPECTED;

@@ -8,8 +8,7 @@
 
 namespace quillpost {
 
-class TQuillpostOEClass final
-    : public vcl::TAutoObjectOf<TQuillpostOEClass, TzebOEAddin, IQuillpostOEClass> {
+class TQuillpostOEClass final : public vcl::TAutoObjectOf<TQuillpostOEClass, TzebOEAddin, IQuillpostOEClass> {
  public:
   TQuillpostOEClass() = default;
 

@@ -30,8 +30,8 @@ class TzebOEAddin : public vcl::TAutoObject, public IDTExtensibility2 {
   void DoInitOEAPI(vcl::TObject* Sender);
   void DoShutdownOEAPI(vcl::TObject* Sender);
 
-  HRESULT STDMETHODCALLTYPE OnConnection(IDispatch* Application, ext_ConnectMode ConnectMode, IDispatch* AddInInst,
-                                         SAFEARRAY** custom) override;
+  HRESULT STDMETHODCALLTYPE OnConnection(IDispatch* Application, ext_ConnectMode ConnectMode,
+                                         IDispatch* AddInInst, SAFEARRAY** custom) override;
   HRESULT STDMETHODCALLTYPE OnDisconnection(ext_DisconnectMode RemoveMode, SAFEARRAY** custom) override;
   HRESULT STDMETHODCALLTYPE OnAddInsUpdate(SAFEARRAY** custom) override;
   HRESULT STDMETHODCALLTYPE OnStartupComplete(SAFEARRAY** custom) override;

@@ -75,7 +75,8 @@ class TAutoObject : public TComObject {
 // further dual interfaces named by `using ComInterface = ...`), DefaultInterface is the coclass's default
 // dual interface, answered through the type library.
 template <class Derived, class Base, class DefaultInterface, class... Others>
-class TAutoObjectOf : public qp::com::ComObject<Derived, qp::com::TypeInfoDispatch<DefaultInterface>, Base, Others...> {
+class TAutoObjectOf
+    : public qp::com::ComObject<Derived, qp::com::TypeInfoDispatch<DefaultInterface>, Base, Others...> {
  public:
   IUnknown* ComUnknown() noexcept override { return this->Identity(); }
 

@@ -50,6 +50,8 @@ class TComServer {
   qp::com::ComPtr<ITypeLib> typeLib_;
 };
 
-inline TComServer& ComServer() { return TComServer::Instance(); }
+inline TComServer& ComServer() {
+  return TComServer::Instance();
+}
 
 }  // namespace vcl

@@ -1,0 +1,584 @@
+// The plug-in library in-process: COM registration and the OEAPI plug-in value, the four exports, the host
+// check, and the plug-in object's lifecycle against the simulated OEAPI (test module of plugin/).
+#include <winapi.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "oeapi/Contract.h"
+#include "plugin/TestPluginControl.h"
+#include "qp/com/com_ptr.h"
+#include "sim/Simulator.h"
+#include "winsim/control.h"
+
+namespace {
+
+using quillpost::testing::Raise;
+using quillpost::testing::TestPluginControl;
+
+constexpr CLSID kClassId = {0x82856651, 0xDD6C, 0x4B34, {0x87, 0xDF, 0x35, 0x14, 0x3F, 0x8A, 0xCD, 0x67}};
+constexpr IID kDTExtensibility2 = {
+    0xB65AD801, 0xABAF, 0x11D0, {0xBB, 0x8B, 0x00, 0xA0, 0xC9, 0x0F, 0x27, 0x44}};
+constexpr const char* kClsidKey = "CLSID\\{82856651-DD6C-4B34-87DF-35143F8ACD67}";
+constexpr const char* kProgId = "QuillpostOE.QuillpostOEClass";
+constexpr const char* kPluginsKey = "Software\\Nektra\\OEAPI\\Plugins";
+constexpr const char* kValueName = "Quillpost Test (QuillpostOE.QuillpostOEClass)";
+
+// The library, loaded once for the whole run (the emulation's reset unloads only what COM loaded).
+struct Library {
+  std::string path;
+  HMODULE handle = nullptr;
+  TestPluginControl* control = nullptr;
+  HRESULT(STDAPICALLTYPE* getClassObject)(REFCLSID, REFIID, void**) = nullptr;
+  HRESULT(STDAPICALLTYPE* canUnloadNow)() = nullptr;
+  HRESULT(STDAPICALLTYPE* registerServer)() = nullptr;
+  HRESULT(STDAPICALLTYPE* unregisterServer)() = nullptr;
+};
+
+const Library& Plugin() {
+  static const Library library = [] {
+    Library l;
+    const char* bin = std::getenv("QP_BIN_DIR");
+    l.path = std::string(bin ? bin : ".") + "/QuillpostOETest.so";
+    l.handle = LoadLibraryA(l.path.c_str());
+    if (!l.handle) return l;
+    auto control = reinterpret_cast<quillpost::testing::TestPluginControlExport>(
+        reinterpret_cast<void*>(GetProcAddress(l.handle, "QpTestPluginControl")));
+    l.control = control ? control() : nullptr;
+    l.getClassObject = reinterpret_cast<decltype(l.getClassObject)>(
+        reinterpret_cast<void*>(GetProcAddress(l.handle, "DllGetClassObject")));
+    l.canUnloadNow = reinterpret_cast<decltype(l.canUnloadNow)>(
+        reinterpret_cast<void*>(GetProcAddress(l.handle, "DllCanUnloadNow")));
+    l.registerServer = reinterpret_cast<decltype(l.registerServer)>(
+        reinterpret_cast<void*>(GetProcAddress(l.handle, "DllRegisterServer")));
+    l.unregisterServer = reinterpret_cast<decltype(l.unregisterServer)>(
+        reinterpret_cast<void*>(GetProcAddress(l.handle, "DllUnregisterServer")));
+    return l;
+  }();
+  return library;
+}
+
+std::optional<std::string> ReadValue(HKEY root, const std::string& key, const std::string& name) {
+  HKEY opened = nullptr;
+  if (RegOpenKeyExA(root, key.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS) return std::nullopt;
+  char data[1024] = "";
+  DWORD size = sizeof data;
+  DWORD type = 0;
+  const LONG status = RegQueryValueExA(opened, name.empty() ? nullptr : name.c_str(), nullptr, &type,
+                                       reinterpret_cast<BYTE*>(data), &size);
+  RegCloseKey(opened);
+  if (status != ERROR_SUCCESS || type != REG_SZ) return std::nullopt;
+  return std::string(data);
+}
+
+bool KeyExists(HKEY root, const std::string& key) {
+  HKEY opened = nullptr;
+  if (RegOpenKeyExA(root, key.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS) return false;
+  RegCloseKey(opened);
+  return true;
+}
+
+std::vector<std::string> ValueNames(HKEY root, const std::string& key) {
+  std::vector<std::string> names;
+  HKEY opened = nullptr;
+  if (RegOpenKeyExA(root, key.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS) return names;
+  for (DWORD index = 0;; ++index) {
+    char name[256] = "";
+    DWORD length = sizeof name;
+    if (RegEnumValueA(opened, index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+      break;
+    names.emplace_back(name, length);
+  }
+  RegCloseKey(opened);
+  return names;
+}
+
+void WriteValue(HKEY root, const std::string& key, const std::string& name, const std::string& data) {
+  HKEY created = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(root, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &created, nullptr),
+            ERROR_SUCCESS);
+  RegSetValueExA(created, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
+                 static_cast<DWORD>(data.size() + 1));
+  RegCloseKey(created);
+}
+
+class ServerPluginTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    winsim::control::Reset();
+    winsim::control::SetRegistryFile("");
+    ASSERT_TRUE(Plugin().handle) << "cannot load " << Plugin().path;
+    ASSERT_TRUE(Plugin().control && Plugin().getClassObject && Plugin().canUnloadNow &&
+                Plugin().registerServer && Plugin().unregisterServer);
+    control = Plugin().control;
+    *control = TestPluginControl{};
+    CoInitialize(nullptr);
+  }
+  void TearDown() override {
+    simulator.reset();
+    CoUninitialize();
+    winsim::control::Reset();
+  }
+
+  // The OEAPI of the simulated host, and the plug-in's COM registration so that it can be created by id.
+  void StartHost(const std::string& imagePath = "C:\\Program Files\\Outlook Express\\msimn.exe") {
+    winsim::control::SetProcessImagePath(imagePath);
+    simulator = std::make_unique<sim::Simulator>();
+    simulator->RegisterClassObjects();
+    ASSERT_EQ(Plugin().registerServer(), S_OK);
+    control->log.clear();
+  }
+  qp::com::ComPtr<IUnknown> CreatePlugin(HRESULT* result = nullptr) {
+    qp::com::ComPtr<IUnknown> object;
+    const HRESULT hr =
+        CoCreateInstance(kClassId, nullptr, CLSCTX_INPROC_SERVER, __uuidof(IUnknown), object.put_void());
+    if (result) {
+      *result = hr;
+    } else {
+      EXPECT_EQ(hr, S_OK);
+    }
+    return object;
+  }
+  bool Traced(const std::string& text) const {
+    for (const std::string& line : control->log)
+      if (line.find("trace: " + text) == 0) return true;
+    return false;
+  }
+  std::vector<std::string> Journal(const std::string& part) { return simulator->GetJournal().Filter(part); }
+
+  TestPluginControl* control = nullptr;
+  std::unique_ptr<sim::Simulator> simulator;
+};
+
+TEST_F(ServerPluginTest, RegistrationWritesTheClassKeysAndOnePluginValue) {
+  struct Case {
+    bool allUsers;
+    HKEY written, untouched;
+  };
+  for (const Case& c : {Case{false, HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE},
+                        Case{true, HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}}) {
+    SCOPED_TRACE(c.allUsers ? "all users" : "current user");
+    winsim::control::ClearRegistry();
+    control->registerForAllUsers = c.allUsers;
+    control->log.clear();
+    ASSERT_EQ(Plugin().registerServer(), S_OK);
+
+    const struct {
+      std::string key, name, data;
+    } rows[] = {
+        {kClsidKey, "", "QuillpostOEClass Object"},
+        {std::string(kClsidKey) + "\\InprocServer32", "", Plugin().path},
+        {std::string(kClsidKey) + "\\InprocServer32", "ThreadingModel", "Apartment"},
+        {kProgId, "", "QuillpostOEClass Object"},
+        {std::string(kProgId) + "\\Clsid", "", "{82856651-DD6C-4B34-87DF-35143F8ACD67}"},
+        {std::string(kClsidKey) + "\\ProgID", "", kProgId},
+        {std::string(kClsidKey) + "\\Version", "", "1.0"},
+        {std::string(kClsidKey) + "\\TypeLib", "", "{64FA2B2C-FBFD-4139-A36E-DB9276C22903}"},
+        {"TypeLib\\{64FA2B2C-FBFD-4139-A36E-DB9276C22903}\\1.0", "", "QuillpostOE Library"},
+    };
+    for (const auto& row : rows) {
+      SCOPED_TRACE(row.key + " " + row.name);
+      EXPECT_EQ(ReadValue(HKEY_CLASSES_ROOT, row.key, row.name), row.data);
+    }
+    EXPECT_EQ(ValueNames(c.written, kPluginsKey), std::vector<std::string>{kValueName});
+    EXPECT_EQ(ReadValue(c.written, kPluginsKey, kValueName), kProgId);
+    EXPECT_FALSE(KeyExists(c.untouched, kPluginsKey));
+    // Type library and class keys first, then the value, then the event.
+    EXPECT_EQ(control->Lines("registry: "),
+              std::vector<std::string>{"registry: value present, class keys present, type library present"});
+    // The temporary module: one OnCreate, one registration event, no runtime event.
+    EXPECT_EQ(control->Events(),
+              (std::vector<std::string>{"OnCreate Quillpost Test", "OnAfterAddinRegister (no application)",
+                                        "OnDestroy", "freed"}));
+  }
+}
+
+TEST_F(ServerPluginTest, RegisteringTwiceLeavesOneValue) {
+  ASSERT_EQ(Plugin().registerServer(), S_OK);
+  ASSERT_EQ(Plugin().registerServer(), S_OK);
+  EXPECT_EQ(ValueNames(HKEY_CURRENT_USER, kPluginsKey), std::vector<std::string>{kValueName});
+}
+
+TEST_F(ServerPluginTest, UnregistrationRemovesOnlyItsValueAndTheClassKeys) {
+  WriteValue(HKEY_CURRENT_USER, kPluginsKey, "Other (Other.Plugin)", "Other.Plugin");
+  ASSERT_EQ(Plugin().registerServer(), S_OK);
+  control->log.clear();
+  ASSERT_EQ(Plugin().unregisterServer(), S_OK);
+
+  EXPECT_EQ(ValueNames(HKEY_CURRENT_USER, kPluginsKey), std::vector<std::string>{"Other (Other.Plugin)"});
+  for (const std::string& key : {std::string(kClsidKey), std::string(kProgId),
+                                 std::string("TypeLib\\{64FA2B2C-FBFD-4139-A36E-DB9276C22903}"),
+                                 std::string("Interface\\{10FE3AD9-CF10-4367-9282-446DE8609F69}")}) {
+    SCOPED_TRACE(key);
+    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, key));
+  }
+  EXPECT_EQ(control->Events(),
+            (std::vector<std::string>{"OnCreate Quillpost Test", "OnBeforeAddinUnregister (no application)",
+                                      "OnDestroy", "freed"}));
+  // The type library goes first; the event comes before the value and the class keys are removed.
+  EXPECT_EQ(control->Lines("registry: "),
+            std::vector<std::string>{"registry: value present, class keys present, type library absent"});
+
+  // The key stays when it is empty, and a second unregistration changes nothing.
+  ASSERT_EQ(Plugin().registerServer(), S_OK);
+  winsim::control::ClearRegistry();
+  ASSERT_EQ(Plugin().registerServer(), S_OK);
+  ASSERT_EQ(Plugin().unregisterServer(), S_OK);
+  EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, kPluginsKey));
+  EXPECT_TRUE(ValueNames(HKEY_CURRENT_USER, kPluginsKey).empty());
+  EXPECT_EQ(Plugin().unregisterServer(), S_OK);
+  EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, kPluginsKey));
+}
+
+TEST_F(ServerPluginTest, UnregistrationRemovesTheValueOfTheCurrentName) {
+  ASSERT_EQ(Plugin().registerServer(), S_OK);
+  control->addinName = "Renamed";
+  ASSERT_EQ(Plugin().unregisterServer(), S_OK);
+  EXPECT_EQ(ValueNames(HKEY_CURRENT_USER, kPluginsKey), std::vector<std::string>{kValueName});
+}
+
+TEST_F(ServerPluginTest, RefusedPluginKeyStillRegisters) {
+  struct Case {
+    bool allUsers;
+    HKEY root;
+  };
+  for (const Case& c : {Case{false, HKEY_CURRENT_USER}, Case{true, HKEY_LOCAL_MACHINE}}) {
+    SCOPED_TRACE(c.allUsers ? "all users" : "current user");
+    winsim::control::ClearRegistry();
+    winsim::control::ClearRegistryRefusals();
+    winsim::control::RefuseRegistryKey(c.root, "Software", winsim::control::RegistryRefusal::All);
+    control->registerForAllUsers = c.allUsers;
+    control->log.clear();
+    EXPECT_EQ(Plugin().registerServer(), S_OK);
+    EXPECT_EQ(ReadValue(HKEY_CLASSES_ROOT, kClsidKey, ""), "QuillpostOEClass Object");
+    EXPECT_TRUE(ValueNames(c.root, kPluginsKey).empty());
+    EXPECT_EQ(control->Events().at(1), "OnAfterAddinRegister (no application)");
+    EXPECT_EQ(control->Lines("registry: "),
+              std::vector<std::string>{"registry: value absent, class keys present, type library present"});
+    EXPECT_TRUE(winsim::control::MessageBoxes().empty());
+  }
+}
+
+TEST_F(ServerPluginTest, AnExceptionLeavingRegistrationFailsIt) {
+  using winsim::control::RegistryRefusal;
+  struct Case {
+    const char* name;
+    HKEY refusedRoot;
+    const char* refusedKey;
+    RegistryRefusal refusal;
+    Raise raise;
+    bool classKeysStay;
+  };
+  const Case cases[] = {
+      {"class keys refused", HKEY_CLASSES_ROOT, "CLSID", RegistryRefusal::Create, Raise::Nothing, false},
+      {"plug-in value refused", HKEY_CURRENT_USER, kPluginsKey, RegistryRefusal::Write, Raise::Nothing, true},
+      {"handler raises a non-Exception", nullptr, "", RegistryRefusal::None, Raise::OtherObject, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    winsim::control::ClearRegistry();
+    winsim::control::ClearRegistryRefusals();
+    WriteValue(HKEY_CURRENT_USER, kPluginsKey, "Other (Other.Plugin)", "Other.Plugin");
+    if (c.refusedRoot) winsim::control::RefuseRegistryKey(c.refusedRoot, c.refusedKey, c.refusal);
+    control->raiseInAfterRegister = c.raise;
+    control->log.clear();
+    EXPECT_EQ(Plugin().registerServer(), E_FAIL);
+    EXPECT_EQ(KeyExists(HKEY_CLASSES_ROOT, kClsidKey), c.classKeysStay);
+    EXPECT_EQ(ReadValue(HKEY_CURRENT_USER, kPluginsKey, kValueName).has_value(), c.raise != Raise::Nothing);
+    // The temporary module is freed also when a step raised.
+    if (c.classKeysStay) {
+      EXPECT_EQ(control->Events().back(), "freed");
+    }
+  }
+  // The unregistration's handler raising something else fails it too.
+  winsim::control::ClearRegistryRefusals();
+  control->raiseInAfterRegister = Raise::Nothing;
+  control->raiseInBeforeUnregister = Raise::OtherObject;
+  EXPECT_EQ(Plugin().unregisterServer(), E_FAIL);
+}
+
+TEST_F(ServerPluginTest, AHandlerExceptionIsReportedAndRegistrationGoesOn) {
+  control->raiseInAfterRegister = Raise::Exception;
+  EXPECT_EQ(Plugin().registerServer(), S_OK);
+  const auto boxes = winsim::control::MessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, "Error");
+  EXPECT_EQ(boxes[0].text,
+            "Quillpost Test error: the add-in has fired an exception.\r\nOnAfterAddinRegister failed");
+
+  winsim::control::ClearMessageBoxes();
+  control->raiseInBeforeUnregister = Raise::Exception;
+  control->handleErrors = true;
+  EXPECT_EQ(Plugin().unregisterServer(), S_OK);
+  EXPECT_TRUE(winsim::control::MessageBoxes().empty());
+  EXPECT_TRUE(ValueNames(HKEY_CURRENT_USER, kPluginsKey).empty());
+}
+
+TEST_F(ServerPluginTest, GetClassObjectServesOnlyItsClass) {
+  IUnknown* raw = reinterpret_cast<IUnknown*>(&raw);
+  const CLSID other = {0x12345678, 0, 0, {1, 2, 3, 4, 5, 6, 7, 8}};
+  EXPECT_EQ(Plugin().getClassObject(other, __uuidof(IClassFactory), reinterpret_cast<void**>(&raw)),
+            CLASS_E_CLASSNOTAVAILABLE);
+  EXPECT_EQ(raw, nullptr);
+  raw = reinterpret_cast<IUnknown*>(&raw);
+  EXPECT_EQ(Plugin().getClassObject(kClassId, __uuidof(IDispatch), reinterpret_cast<void**>(&raw)),
+            E_NOINTERFACE);
+  EXPECT_EQ(raw, nullptr);
+  qp::com::ComPtr<IClassFactory> factory;
+  EXPECT_EQ(Plugin().getClassObject(kClassId, __uuidof(IClassFactory), factory.put_void()), S_OK);
+  EXPECT_TRUE(factory);
+}
+
+TEST_F(ServerPluginTest, CanUnloadNowFollowsObjectsLocksAndFactories) {
+  winsim::control::SetProcessImagePath("C:\\Program Files\\Microsoft Office\\outlook.exe");
+  EXPECT_EQ(Plugin().canUnloadNow(), S_OK);
+  qp::com::ComPtr<IClassFactory> factory;
+  ASSERT_EQ(Plugin().getClassObject(kClassId, __uuidof(IClassFactory), factory.put_void()), S_OK);
+  EXPECT_EQ(Plugin().canUnloadNow(), S_FALSE);
+
+  qp::com::ComPtr<IUnknown> object;
+  ASSERT_EQ(factory->CreateInstance(nullptr, __uuidof(IUnknown), object.put_void()), S_OK);
+  factory->LockServer(TRUE);
+  factory.reset();
+  EXPECT_EQ(Plugin().canUnloadNow(), S_FALSE);  // the object and the lock
+  object.reset();
+  EXPECT_EQ(Plugin().canUnloadNow(), S_FALSE);  // the lock
+  ASSERT_EQ(Plugin().getClassObject(kClassId, __uuidof(IClassFactory), factory.put_void()), S_OK);
+  factory->LockServer(FALSE);
+  factory.reset();
+  EXPECT_EQ(Plugin().canUnloadNow(), S_OK);
+}
+
+TEST_F(ServerPluginTest, OnlyTheTwoMailClientsAreHosts) {
+  struct Case {
+    const char* imagePath;
+    bool supported;
+    bool windowsMail;
+  };
+  const Case cases[] = {
+      {"C:\\Program Files\\Outlook Express\\msimn.exe", true, false},
+      {"D:\\Other Folder\\MSIMN.EXE", true, false},
+      {"C:\\Program Files\\Windows Mail\\WinMail.exe", true, true},
+      {"C:winmail.exe", true, true},
+      {"msimn.exe", true, false},
+      {"C:\\Program Files\\Microsoft Office\\outlook.exe", false, false},
+      {"C:\\Program Files\\Outlook Express\\msimn2.exe", false, false},
+      {"C:\\msimn.exe\\other.exe", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.imagePath);
+    StartHost(c.imagePath);
+    auto object = CreatePlugin();
+    ASSERT_TRUE(object);
+    EXPECT_EQ(simulator->InitObjectCount(), c.supported ? 1u : 0u);
+    simulator->FireInit();
+    if (c.supported) {
+      EXPECT_EQ(control->Events(),
+                (std::vector<std::string>{
+                    "OnCreate Quillpost Test",
+                    std::string("OnAddinInitialize (main object connected, folder manager "
+                                "connected") +
+                        (c.windowsMail ? ", Windows Mail)" : ")"),
+                    "OnAddinStartupComplete (main object connected, folder manager connected" +
+                        std::string(c.windowsMail ? ", Windows Mail)" : ")")}));
+    } else {
+      // Inert: no module, no OEAPI object.
+      EXPECT_TRUE(control->Events().empty());
+      EXPECT_EQ(simulator->MainObjectCount(), 0u);
+      EXPECT_TRUE(simulator->GetJournal().Filter("CoCreateInstance").empty());
+    }
+    object.reset();
+    EXPECT_EQ(simulator->InitObjectCount(), 0u);
+    EXPECT_EQ(simulator->MainObjectCount(), 0u);
+    EXPECT_TRUE(Traced("- TzebOEAddin.Destroy"));
+    EXPECT_EQ(Plugin().canUnloadNow(), S_OK);
+    simulator.reset();
+    winsim::control::Reset();
+    winsim::control::SetRegistryFile("");
+    *control = TestPluginControl{};
+    CoInitialize(nullptr);
+  }
+}
+
+TEST_F(ServerPluginTest, TheObjectAnswersItsInterfacesFromTheTypeLibrary) {
+  winsim::control::SetProcessImagePath("C:\\Program Files\\Microsoft Office\\outlook.exe");
+  ASSERT_EQ(Plugin().registerServer(), S_OK);
+  auto object = CreatePlugin();
+  ASSERT_TRUE(object);
+  const IID quillpostClass = {0x10FE3AD9, 0xCF10, 0x4367, {0x92, 0x82, 0x44, 0x6D, 0xE8, 0x60, 0x9F, 0x69}};
+  struct Case {
+    const char* name;
+    IID iid;
+  };
+  for (const Case& c :
+       {Case{"IQuillpostOEClass", quillpostClass}, Case{"IDTExtensibility2", kDTExtensibility2},
+        Case{"IDispatch", __uuidof(IDispatch)}}) {
+    SCOPED_TRACE(c.name);
+    qp::com::ComPtr<IDispatch> dispatch;
+    ASSERT_EQ(object->QueryInterface(c.iid, dispatch.put_void()), S_OK);
+    // Every dual interface answers IDispatch from the coclass's default interface.
+    UINT count = 0;
+    EXPECT_EQ(dispatch->GetTypeInfoCount(&count), S_OK);
+    EXPECT_EQ(count, 1u);
+    qp::com::ComPtr<ITypeInfo> info;
+    ASSERT_EQ(dispatch->GetTypeInfo(0, 0, info.put()), S_OK);
+    BSTR name = nullptr;
+    ASSERT_EQ(info->GetDocumentation(-1, &name, nullptr, nullptr, nullptr), S_OK);
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(name)), u"IQuillpostOEClass");
+    SysFreeString(name);
+  }
+  qp::com::ComPtr<IUnknown> none;
+  EXPECT_EQ(object->QueryInterface(__uuidof(IClassFactory), none.put_void()), E_NOINTERFACE);
+}
+
+TEST_F(ServerPluginTest, TheFiveConnectionMethodsChangeNothing) {
+  StartHost();
+  auto object = CreatePlugin();
+  qp::com::ComPtr<IDispatch> extensibility;
+  ASSERT_EQ(object->QueryInterface(kDTExtensibility2, extensibility.put_void()), S_OK);
+  // The five methods follow IDispatch's slots; call them through the vtable as a host would.
+  struct Vtable {
+    void* unknownAndDispatch[7];
+    HRESULT(STDMETHODCALLTYPE* OnConnection)(IDispatch*, IDispatch*, int, IDispatch*, SAFEARRAY**);
+    HRESULT(STDMETHODCALLTYPE* OnDisconnection)(IDispatch*, int, SAFEARRAY**);
+    HRESULT(STDMETHODCALLTYPE* OnAddInsUpdate)(IDispatch*, SAFEARRAY**);
+    HRESULT(STDMETHODCALLTYPE* OnStartupComplete)(IDispatch*, SAFEARRAY**);
+    HRESULT(STDMETHODCALLTYPE* OnBeginShutdown)(IDispatch*, SAFEARRAY**);
+  };
+  const Vtable* vtable = *reinterpret_cast<Vtable* const*>(extensibility.get());
+  IDispatch* self = extensibility.get();
+  auto callAll = [&](const char* state) {
+    SCOPED_TRACE(state);
+    const auto before = control->Events();
+    const size_t inits = simulator->InitObjectCount(), mains = simulator->MainObjectCount();
+    EXPECT_EQ(vtable->OnConnection(self, nullptr, 1, nullptr, nullptr), S_OK);
+    EXPECT_EQ(vtable->OnDisconnection(self, 0, nullptr), S_OK);
+    EXPECT_EQ(vtable->OnAddInsUpdate(self, nullptr), S_OK);
+    EXPECT_EQ(vtable->OnStartupComplete(self, nullptr), S_OK);
+    EXPECT_EQ(vtable->OnBeginShutdown(self, nullptr), S_OK);
+    EXPECT_EQ(control->Events(), before);
+    EXPECT_EQ(simulator->InitObjectCount(), inits);
+    EXPECT_EQ(simulator->MainObjectCount(), mains);
+  };
+  callAll("waiting for OEAPI");
+  simulator->FireInit();
+  callAll("running");
+  simulator->FireShutdown();
+  callAll("shut down");
+  extensibility.reset();
+  object.reset();
+
+  winsim::control::SetProcessImagePath("C:\\Program Files\\Microsoft Office\\outlook.exe");
+  object = CreatePlugin();
+  ASSERT_EQ(object->QueryInterface(kDTExtensibility2, extensibility.put_void()), S_OK);
+  self = extensibility.get();
+  callAll("inert");
+}
+
+TEST_F(ServerPluginTest, LifecycleRunsInOrderAndTheObjectFreesEverything) {
+  StartHost();
+  auto object = CreatePlugin();
+  EXPECT_TRUE(Traced("+ TzebOEAddin.Initialize " + std::to_string(GetCurrentThreadId())));
+  simulator->FireInit();
+  simulator->FireShutdown();
+  EXPECT_EQ(simulator->MainObjectCount(), 0u);
+  EXPECT_EQ(simulator->InitObjectCount(), 1u);
+  object.reset();
+  EXPECT_EQ(simulator->InitObjectCount(), 0u);
+  const std::string connected = " (main object connected, folder manager connected)";
+  EXPECT_EQ(control->Events(), (std::vector<std::string>{
+                                   "OnCreate Quillpost Test", "OnAddinInitialize" + connected,
+                                   "OnAddinStartupComplete" + connected, "OnAddinBeginShutdown" + connected,
+                                   "OnAddinFinalize" + connected, "OnDestroy", "freed"}));
+  EXPECT_EQ(Journal("IOEAPIObj.Release"),
+            (std::vector<std::string>{"IOEAPIObj.ReleaseToolbars()", "IOEAPIObj.ReleaseMenus()"}));
+  EXPECT_TRUE(Traced("+ TzebOEAddin.Destroy " + std::to_string(GetCurrentThreadId())));
+}
+
+TEST_F(ServerPluginTest, ReleasingTheRunningObjectStopsTheApplicationFirst) {
+  StartHost();
+  auto object = CreatePlugin();
+  simulator->FireInit();
+  EXPECT_EQ(simulator->MainObjectCount(), 1u);
+  control->log.clear();
+  object.reset();
+  const std::string connected = " (main object connected, folder manager connected)";
+  EXPECT_EQ(control->Events(),
+            (std::vector<std::string>{"OnAddinBeginShutdown" + connected, "OnAddinFinalize" + connected,
+                                      "OnDestroy", "freed"}));
+  EXPECT_EQ(Journal("IOEAPIObj.Release").size(), 2u);
+  EXPECT_EQ(simulator->MainObjectCount(), 0u);
+  EXPECT_EQ(simulator->InitObjectCount(), 0u);
+  EXPECT_EQ(Plugin().canUnloadNow(), S_OK);
+}
+
+TEST_F(ServerPluginTest, ASecondInitWhileRunningIsIgnored) {
+  StartHost();
+  auto object = CreatePlugin();
+  simulator->FireInit();
+  simulator->FireInit();
+  EXPECT_EQ(simulator->MainObjectCount(), 1u);
+  EXPECT_EQ(Journal("CoCreateInstance(OEAPIObj)").size(), 1u);
+  EXPECT_TRUE(Traced("TzebOECOMAddInModule.DoInitOEAPI: already running"));
+  // After a shutdown a further init starts a new application object.
+  simulator->FireShutdown();
+  simulator->FireInit();
+  EXPECT_EQ(simulator->MainObjectCount(), 1u);
+  EXPECT_EQ(Journal("CoCreateInstance(OEAPIObj)").size(), 2u);
+  const auto events = control->Events();
+  EXPECT_EQ(std::count_if(events.begin(), events.end(),
+                          [](const std::string& e) { return e.rfind("OnAddinInitialize", 0) == 0; }),
+            2);
+  object.reset();
+  EXPECT_EQ(simulator->MainObjectCount(), 0u);
+}
+
+TEST_F(ServerPluginTest, AFailingInitializeFailsTheCreation) {
+  StartHost();
+  simulator->GetFaults().FailCreation(oeapi::CLSID_OEAPIInit, E_OUTOFMEMORY);
+  HRESULT hr = S_OK;
+  auto object = CreatePlugin(&hr);
+  EXPECT_EQ(hr, E_UNEXPECTED);
+  EXPECT_FALSE(object);
+  const auto boxes = winsim::control::MessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, "DAX Error");
+  EXPECT_FALSE(boxes[0].text.empty());
+  EXPECT_EQ(control->Events(), (std::vector<std::string>{"OnCreate Quillpost Test", "OnDestroy", "freed"}));
+  EXPECT_EQ(Plugin().canUnloadNow(), S_OK);
+}
+
+TEST_F(ServerPluginTest, MissingOEAPIObjectsAreSkipped) {
+  StartHost();
+  simulator->GetFaults().FailCreation(oeapi::CLSID_OEAPIObj);
+  simulator->GetFaults().FailCreation(oeapi::CLSID_OEFolderManager);
+  auto object = CreatePlugin();
+  simulator->FireInit();
+  simulator->FireShutdown();
+  const std::string missing = " (main object missing, folder manager missing)";
+  EXPECT_EQ(control->Events(),
+            (std::vector<std::string>{"OnCreate Quillpost Test", "OnAddinInitialize" + missing,
+                                      "OnAddinStartupComplete" + missing, "OnAddinBeginShutdown" + missing,
+                                      "OnAddinFinalize" + missing}));
+  EXPECT_TRUE(Journal("IOEAPIObj.Release").empty());
+}
+
+TEST_F(ServerPluginTest, AnInitHandlerExceptionIsReportedAndStartupGoesOn) {
+  StartHost();
+  control->raiseInAddinInitialize = Raise::Exception;
+  auto object = CreatePlugin();
+  simulator->FireInit();
+  const auto events = control->Events();
+  ASSERT_EQ(events.size(), 4u);
+  EXPECT_EQ(events[2], "OnError OnAddinInitialize failed");
+  EXPECT_EQ(events[3].rfind("OnAddinStartupComplete", 0), 0u);
+  ASSERT_EQ(winsim::control::MessageBoxes().size(), 1u);
+}
+
+}  // namespace
