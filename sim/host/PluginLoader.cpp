@@ -110,7 +110,10 @@ void PluginLoader::Shutdown() {
 void PluginLoader::Release() {
   for (Plugin& plugin : plugins_) {
     plugin.object.reset();
-    if (log_) log_("host: plug-in " + plugin.progId + " released");
+    // A plug-in that let go of OEAPI's init object leaves none behind.
+    if (log_)
+      log_("host: plug-in " + plugin.progId + " released (" + std::to_string(simulator_.InitObjectCount()) +
+           " init objects left)");
   }
   plugins_.clear();
 }
