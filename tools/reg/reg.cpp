@@ -1,6 +1,7 @@
 // reg: the native registry tool; query, add, delete and export in the forms and wording of Windows' reg.exe.
+#include <cerrno>
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -295,12 +296,12 @@ Options ParseOptions(const std::vector<std::string>& args, size_t from, const st
 
 // ---- query ----
 
-int QueryTree(HKEY key, const std::string& display, const Options& o, int& matches) {
-  auto values = ReadValues(key);
-  bool filtered = o.v || o.ve;
+// `wanted` is the value name asked for (empty for the default value) when `filtered`.
+void QueryTree(HKEY key, const std::string& display, bool filtered, const std::u16string& wanted,
+               int& matches) {
   bool printedKey = false;
-  for (const auto& v : values) {
-    if (filtered && !(o.ve ? v.name.empty() : SameName(v.name, Utf16(*o.v)))) continue;
+  for (const auto& v : ReadValues(key)) {
+    if (filtered && !SameName(v.name, wanted)) continue;
     if (!printedKey) std::cout << display << "\n";
     printedKey = true;
     PrintValue(v.name, v.type, v.data);
@@ -311,9 +312,8 @@ int QueryTree(HKEY key, const std::string& display, const Options& o, int& match
   for (const auto& name : ReadSubkeys(key)) {
     Key sub;
     if (RegOpenKeyExW(key, name.c_str(), 0, KEY_READ, sub.put()) == ERROR_SUCCESS)
-      QueryTree(sub.get(), display + "\\" + Utf8(name), o, matches);
+      QueryTree(sub.get(), display + "\\" + Utf8(name), filtered, wanted, matches);
   }
-  return 0;
 }
 
 int Query(const std::vector<std::string>& args) {
@@ -327,7 +327,7 @@ int Query(const std::vector<std::string>& args) {
   if (o.s) {
     std::cout << "\n";
     int matches = 0;
-    QueryTree(key.get(), name->display, o, matches);
+    QueryTree(key.get(), name->display, o.v || o.ve, o.v ? Utf16(*o.v) : u"", matches);
     if (o.v || o.ve) {
       std::cout << "End of search: " << matches << " match(es) found.\n";
       if (matches == 0) return 1;
@@ -512,8 +512,7 @@ int Export(const std::vector<std::string>& args) {
     ansiPath.resize(n > 0 ? n - 1 : 0);
     if (n > 1) WideCharToMultiByte(CP_ACP, 0, sub.c_str(), -1, ansiPath.data(), n, nullptr, nullptr);
   }
-  HKEY root = name->root;
-  auto text = winsim::control::ExportRegistryKey(root, ansiPath);
+  auto text = winsim::control::ExportRegistryKey(name->root, ansiPath);
   if (!text) return Failure(ERROR_FILE_NOT_FOUND);
   struct stat st;
   if (!o.y && ::stat(file.c_str(), &st) == 0 && !Confirm("File " + file + " already exists. Overwrite"))

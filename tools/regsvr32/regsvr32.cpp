@@ -3,20 +3,14 @@
 // 5 the entry point returned anything but S_OK.
 #include <winapi.h>
 
+#include <cctype>
 #include <cstdio>
-#include <cstring>
-#include <string>
 
 namespace {
 
 enum ExitCode { kSuccess = 0, kUsage = 1, kLoadFailed = 3, kNoEntryPoint = 4, kCallFailed = 5 };
 
 using EntryPoint = HRESULT(STDAPICALLTYPE*)();
-
-bool IsSwitch(const char* arg, char letter) {
-  return (arg[0] == '/' || arg[0] == '-') && (arg[1] == letter || arg[1] == (letter - 'a' + 'A')) &&
-         arg[2] == 0;
-}
 
 int Usage() {
   std::fprintf(stderr, "Usage: regsvr32 [/u] [/s] LIBRARY\n");
@@ -32,9 +26,10 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     // Options are one letter after '/' or '-'; anything longer, such as an absolute path, names the library.
     bool option = (argv[i][0] == '/' || argv[i][0] == '-') && argv[i][1] != 0 && argv[i][2] == 0;
-    if (option && IsSwitch(argv[i], 'u')) {
+    char letter = option ? static_cast<char>(std::tolower(static_cast<unsigned char>(argv[i][1]))) : 0;
+    if (letter == 'u') {
       unregister = true;
-    } else if (option && IsSwitch(argv[i], 's')) {
+    } else if (letter == 's') {
       silent = true;
     } else if (option) {
       std::fprintf(stderr, "regsvr32: unknown option %s\n", argv[i]);

@@ -16,9 +16,6 @@ std::string WideToUtf8(std::u16string_view wide);
 inline std::string AnsiToUtf8(std::string_view ansi) {
   return WideToUtf8(AnsiToWide(ansi));
 }
-inline std::string Utf8ToAnsi(std::string_view utf8) {
-  return WideToAnsi(Utf8ToWide(utf8));
-}
 
 // Case folding for names compared without regard to case (ASCII and Latin-1 letters).
 char16_t FoldCase(char16_t c);

@@ -4,19 +4,19 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "winsim/ole.h"
 #include "winsim/registry.h"
 
 namespace winsim::com {
 
-std::string ToUtf8(const char16_t* text);
-std::string ToUtf8(const std::u16string& text);
-std::u16string FromUtf8(const std::string& text);
+// Names of COM and of type libraries compare without regard to ASCII case only.
+bool EqualAsciiNoCase(std::u16string_view a, std::u16string_view b);
+bool EqualAsciiNoCase(std::string_view a, std::string_view b);
 
 // "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", upper case.
 std::u16string GuidText(REFGUID guid);
-std::string GuidTextA(REFGUID guid);
 // Braced form only, either case; nullopt for anything else.
 std::optional<GUID> ParseGuid(const char16_t* text);
 
@@ -60,8 +60,6 @@ bool WriteString(HKEY root, const std::u16string& path, const std::u16string& na
 // which a test may set to a Windows-style path) is `path`; the failure reason on stderr when WINSIM_DEBUG is
 // set.
 void* OpenLibrary(const std::string& path);
-
-bool DebugEnabled();
 
 // The COM boundary: nothing thrown inside an exported function leaves it.
 template <class F>

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <mutex>
 #include <new>
+#include <type_traits>
 
 #include "com_internal.h"
 #include "winsim/control.h"
@@ -52,13 +53,12 @@ constexpr PictureProperty kProperties[] = {{u"Handle", DISPID_PICT_HANDLE},
                                            {u"Width", DISPID_PICT_WIDTH},
                                            {u"Height", DISPID_PICT_HEIGHT}};
 
-bool SameName(const char16_t* a, const char16_t* b) {
-  for (; *a && *b; ++a, ++b) {
-    char16_t x = (*a >= u'A' && *a <= u'Z') ? static_cast<char16_t>(*a - u'A' + u'a') : *a;
-    char16_t y = (*b >= u'A' && *b <= u'Z') ? static_cast<char16_t>(*b - u'A' + u'a') : *b;
-    if (x != y) return false;
-  }
-  return *a == *b;
+// The answer of a property getter: E_POINTER without a place for it.
+template <class T>
+HRESULT Answer(T* out, std::type_identity_t<T> value) {
+  if (!out) return E_POINTER;
+  *out = value;
+  return S_OK;
 }
 
 OLE_HANDLE ToOleHandle(HANDLE handle) {
@@ -94,31 +94,15 @@ class Picture final : public IPicture, public IPictureDisp {
   void SetOwns(bool owns) { owns_ = owns; }
 
   HRESULT STDMETHODCALLTYPE get_Handle(OLE_HANDLE* pHandle) override {
-    if (!pHandle) return E_POINTER;
-    *pHandle = ToOleHandle(handle_);
-    return S_OK;
+    return Answer(pHandle, ToOleHandle(handle_));
   }
   HRESULT STDMETHODCALLTYPE get_hPal(OLE_HANDLE* phPal) override {
-    if (!phPal) return E_POINTER;
-    *phPal = ToOleHandle(palette_);
-    return S_OK;
+    return Answer(phPal, ToOleHandle(palette_));
   }
-  HRESULT STDMETHODCALLTYPE get_Type(SHORT* pType) override {
-    if (!pType) return E_POINTER;
-    *pType = type_;
-    return S_OK;
-  }
+  HRESULT STDMETHODCALLTYPE get_Type(SHORT* pType) override { return Answer(pType, type_); }
   // Sizes would need the graphics part; the emulation reports none.
-  HRESULT STDMETHODCALLTYPE get_Width(OLE_XSIZE_HIMETRIC* pWidth) override {
-    if (!pWidth) return E_POINTER;
-    *pWidth = 0;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE get_Height(OLE_YSIZE_HIMETRIC* pHeight) override {
-    if (!pHeight) return E_POINTER;
-    *pHeight = 0;
-    return S_OK;
-  }
+  HRESULT STDMETHODCALLTYPE get_Width(OLE_XSIZE_HIMETRIC* pWidth) override { return Answer(pWidth, 0); }
+  HRESULT STDMETHODCALLTYPE get_Height(OLE_YSIZE_HIMETRIC* pHeight) override { return Answer(pHeight, 0); }
   HRESULT STDMETHODCALLTYPE Render(HDC, LONG, LONG, LONG, LONG, OLE_XPOS_HIMETRIC, OLE_YPOS_HIMETRIC,
                                    OLE_XSIZE_HIMETRIC, OLE_YSIZE_HIMETRIC, const RECT*) override {
     return E_NOTIMPL;
@@ -127,20 +111,14 @@ class Picture final : public IPicture, public IPictureDisp {
     palette_ = reinterpret_cast<HPALETTE>(static_cast<uintptr_t>(hPal));
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE get_CurDC(HDC* phDC) override {
-    if (!phDC) return E_POINTER;
-    *phDC = nullptr;
-    return S_OK;
-  }
+  HRESULT STDMETHODCALLTYPE get_CurDC(HDC* phDC) override { return Answer(phDC, nullptr); }
   HRESULT STDMETHODCALLTYPE SelectPicture(HDC, HDC* phDCOut, OLE_HANDLE* phBmpOut) override {
     if (phDCOut) *phDCOut = nullptr;
     if (phBmpOut) *phBmpOut = 0;
     return E_NOTIMPL;
   }
   HRESULT STDMETHODCALLTYPE get_KeepOriginalFormat(BOOL* pKeep) override {
-    if (!pKeep) return E_POINTER;
-    *pKeep = keepFormat_;
-    return S_OK;
+    return Answer(pKeep, keepFormat_);
   }
   HRESULT STDMETHODCALLTYPE put_KeepOriginalFormat(BOOL keep) override {
     keepFormat_ = keep;
@@ -151,17 +129,9 @@ class Picture final : public IPicture, public IPictureDisp {
     if (pCbSize) *pCbSize = 0;
     return E_NOTIMPL;
   }
-  HRESULT STDMETHODCALLTYPE get_Attributes(DWORD* pDwAttr) override {
-    if (!pDwAttr) return E_POINTER;
-    *pDwAttr = 0;
-    return S_OK;
-  }
+  HRESULT STDMETHODCALLTYPE get_Attributes(DWORD* pDwAttr) override { return Answer(pDwAttr, 0); }
 
-  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* pctinfo) override {
-    if (!pctinfo) return E_POINTER;
-    *pctinfo = 0;
-    return S_OK;
-  }
+  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* pctinfo) override { return Answer(pctinfo, 0); }
   HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo** ppTInfo) override {
     if (ppTInfo) *ppTInfo = nullptr;
     return DISP_E_BADINDEX;
@@ -171,7 +141,7 @@ class Picture final : public IPicture, public IPictureDisp {
     if (!rgszNames || !rgDispId || cNames == 0) return E_INVALIDARG;
     for (UINT i = 0; i < cNames; ++i) rgDispId[i] = DISPID_UNKNOWN;
     for (const PictureProperty& property : kProperties) {
-      if (rgszNames[0] && SameName(rgszNames[0], property.name)) {
+      if (rgszNames[0] && winsim::com::EqualAsciiNoCase(rgszNames[0], property.name)) {
         rgDispId[0] = property.id;
         return cNames == 1 ? S_OK : DISP_E_UNKNOWNNAME;
       }

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <vector>
 
+#include "codepage.h"
 #include "com_internal.h"
 #include "winsim/control.h"
 
@@ -219,7 +220,7 @@ WINSIM_API HRESULT WINAPI CoGetClassObject(REFCLSID rclsid, DWORD dwClsContext, 
     auto path = winsim::com::ReadString(HKEY_CLASSES_ROOT, classKey + u"\\InprocServer32");
     if (!path || path->empty()) return REGDB_E_CLASSNOTREG;
 
-    void* handle = FindOrLoad(winsim::com::ToUtf8(*path));
+    void* handle = FindOrLoad(winsim::cp::WideToUtf8(*path));
     if (!handle) return CO_E_DLLNOTFOUND;
     auto getClassObject = reinterpret_cast<DllGetClassObjectFn>(dlsym(handle, "DllGetClassObject"));
     if (!getClassObject) return CO_E_ERRORINDLL;

@@ -1,7 +1,8 @@
-// winsim COM runtime: text conversion, GUID text, registry and library-loading helpers.
+// winsim COM runtime: name comparison, GUID text, registry and library-loading helpers.
 #include <dlfcn.h>
 #include <link.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -11,71 +12,21 @@
 
 namespace winsim::com {
 
-std::string ToUtf8(const char16_t* text) {
-  std::string out;
-  if (!text) return out;
-  for (const char16_t* p = text; *p; ++p) {
-    char32_t c = *p;
-    if (c >= 0xD800 && c <= 0xDBFF && p[1] >= 0xDC00 && p[1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (p[1] - 0xDC00);
-      ++p;
-    }
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
+namespace {
+template <class Char>
+bool EqualAsciiNoCaseOf(std::basic_string_view<Char> a, std::basic_string_view<Char> b) {
+  auto lower = [](Char c) { return c >= 'A' && c <= 'Z' ? static_cast<Char>(c - 'A' + 'a') : c; };
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [&](Char x, Char y) { return lower(x) == lower(y); });
+}
+}  // namespace
+
+bool EqualAsciiNoCase(std::u16string_view a, std::u16string_view b) {
+  return EqualAsciiNoCaseOf(a, b);
 }
 
-std::string ToUtf8(const std::u16string& text) {
-  return ToUtf8(text.c_str());
-}
-
-std::u16string FromUtf8(const std::string& text) {
-  std::u16string out;
-  size_t i = 0;
-  while (i < text.size()) {
-    unsigned char b = static_cast<unsigned char>(text[i]);
-    char32_t c = 0xFFFD;
-    size_t extra = 0;
-    if (b < 0x80) {
-      c = b;
-    } else if ((b & 0xE0) == 0xC0) {
-      c = b & 0x1F, extra = 1;
-    } else if ((b & 0xF0) == 0xE0) {
-      c = b & 0x0F, extra = 2;
-    } else if ((b & 0xF8) == 0xF0) {
-      c = b & 0x07, extra = 3;
-    }
-    ++i;
-    for (size_t k = 0; k < extra; ++k, ++i) {
-      if (i >= text.size() || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-        c = 0xFFFD;
-        break;
-      }
-      c = (c << 6) | (static_cast<unsigned char>(text[i]) & 0x3F);
-    }
-    if (c >= 0x10000) {
-      c -= 0x10000;
-      out += static_cast<char16_t>(0xD800 + (c >> 10));
-      out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
-    } else {
-      out += static_cast<char16_t>(c);
-    }
-  }
-  return out;
+bool EqualAsciiNoCase(std::string_view a, std::string_view b) {
+  return EqualAsciiNoCaseOf(a, b);
 }
 
 std::u16string GuidText(REFGUID guid) {
@@ -84,10 +35,6 @@ std::u16string GuidText(REFGUID guid) {
                 static_cast<unsigned>(guid.Data1), guid.Data2, guid.Data3, guid.Data4[0], guid.Data4[1],
                 guid.Data4[2], guid.Data4[3], guid.Data4[4], guid.Data4[5], guid.Data4[6], guid.Data4[7]);
   return std::u16string(buffer, buffer + 38);
-}
-
-std::string GuidTextA(REFGUID guid) {
-  return ToUtf8(GuidText(guid));
 }
 
 namespace {
@@ -173,20 +120,10 @@ bool WriteString(HKEY root, const std::u16string& path, const std::u16string& na
                         static_cast<DWORD>((value.size() + 1) * sizeof(char16_t))) == ERROR_SUCCESS;
 }
 
+namespace {
 bool DebugEnabled() {
   const char* value = std::getenv("WINSIM_DEBUG");
   return value && *value && std::string(value) != "0";
-}
-
-namespace {
-bool SameFileName(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
-    char y = b[i] >= 'A' && b[i] <= 'Z' ? static_cast<char>(b[i] - 'A' + 'a') : b[i];
-    if (x != y) return false;
-  }
-  return true;
 }
 
 // A library already loaded whose module file name (which a test may have set to a Windows-style path)
@@ -205,7 +142,8 @@ void* FindLoadedByModuleName(const std::string& path) {
     if (!handle) continue;
     char moduleName[4096];
     DWORD length = GetModuleFileNameA(static_cast<HMODULE>(handle), moduleName, sizeof moduleName);
-    if (length > 0 && length < sizeof moduleName && SameFileName(std::string(moduleName, length), path))
+    if (length > 0 && length < sizeof moduleName &&
+        EqualAsciiNoCase(std::string_view(moduleName, length), path))
       return handle;
     dlclose(handle);
   }

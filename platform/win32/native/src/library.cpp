@@ -1,6 +1,7 @@
 // winsim: loading libraries by path (LoadLibrary, FreeLibrary, GetProcAddress) on top of dlopen.
 #include <dlfcn.h>
 
+#include "codepage.h"
 #include "com_internal.h"
 #include "winsim/kernel.h"
 
@@ -30,7 +31,7 @@ WINSIM_API HMODULE WINAPI LoadLibraryA(LPCSTR lpLibFileName) {
 
 WINSIM_API HMODULE WINAPI LoadLibraryW(LPCWSTR lpLibFileName) {
   try {
-    return Load(lpLibFileName ? winsim::com::ToUtf8(lpLibFileName) : "");
+    return Load(lpLibFileName ? winsim::cp::WideToUtf8(lpLibFileName) : "");
   } catch (...) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;

@@ -1,4 +1,4 @@
-// winsim: path functions.
+// winsim: GetShortPathNameA; the emulated file system has no 8.3 names, so a path is its own short form.
 #include <cstring>
 
 #include "winsim/kernel.h"

@@ -92,12 +92,7 @@ class Registry {
 
   // Every call starts here: binds the file on first use and reads it again when another process changed it.
   void Sync() {
-    if (!fileBound_) {
-      const char* env = std::getenv("WINSIM_REGISTRY");
-      file_ = env ? env : "";
-      fileBound_ = true;
-      loaded_ = false;
-    }
+    if (!fileBound_) BindFile(FileFromEnvironment());
     if (file_.empty()) return;
     FileStamp now = StampOf(file_);
     if (loaded_ && now == stamp_) return;
@@ -157,7 +152,7 @@ class Registry {
     return std::nullopt;
   }
 
-  // Resolves a handle; `missing` is the answer for HKEY_USERS, which holds nothing here.
+  // Resolves a handle; `usersAnswer` is the answer for HKEY_USERS, which holds nothing here.
   LONG Resolve(HKEY h, Target& t, LONG usersAnswer = ERROR_FILE_NOT_FOUND) {
     if (h == HKEY_USERS) return usersAnswer;
     if (auto root = PredefinedRoot(h)) {
@@ -174,6 +169,13 @@ class Registry {
     t.access = it->second.access;
     t.key = Walk(t.root, t.path);
     return t.key ? ERROR_SUCCESS : ERROR_KEY_DELETED;
+  }
+
+  // Brings the registry up to date and resolves `h` for a reading call that needs the right `needed`.
+  LONG ResolveToRead(HKEY h, REGSAM needed, Target& t) {
+    Sync();
+    if (LONG rc = Resolve(h, t)) return rc;
+    return (t.access & needed) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
   }
 
   Key* Walk(int root, const std::vector<std::u16string>& path) {
@@ -241,11 +243,15 @@ class Registry {
   void Reset() {
     handles_.clear();
     refusals_.clear();
-    const char* env = std::getenv("WINSIM_REGISTRY");
-    BindFile(env ? env : "");  // read at the next call
+    BindFile(FileFromEnvironment());  // read at the next call
   }
 
  private:
+  static std::string FileFromEnvironment() {
+    const char* env = std::getenv("WINSIM_REGISTRY");
+    return env ? env : "";
+  }
+
   Tree tree_;
   std::map<uintptr_t, Handle> handles_;
   uintptr_t nextHandle_ = 0x1000;
@@ -313,23 +319,6 @@ LONG CopyOut(const std::vector<uint8_t>& bytes, LPBYTE data, LPDWORD size) {
 
 bool IsStringType(DWORD type) {
   return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ;
-}
-
-std::u16string FromUtf16Bytes(const std::vector<uint8_t>& bytes) {
-  std::u16string text;
-  for (size_t i = 0; i + 1 < bytes.size(); i += 2)
-    text += static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8));
-  return text;
-}
-
-std::vector<uint8_t> ToUtf16Bytes(std::u16string_view text) {
-  std::vector<uint8_t> bytes;
-  bytes.reserve(text.size() * 2);
-  for (char16_t c : text) {
-    bytes.push_back(static_cast<uint8_t>(c & 0xFF));
-    bytes.push_back(static_cast<uint8_t>(c >> 8));
-  }
-  return bytes;
 }
 
 // Stored form of string data: UTF-16; REG_SZ and REG_EXPAND_SZ end after their first NUL, and get one.
@@ -420,14 +409,12 @@ LONG SetValue(HKEY h, const char16_t* name, DWORD type, std::vector<uint8_t> dat
   return r.Persist();
 }
 
-// Runs `answer` on the value found (a copy, made under the lock).
+// A copy of the value found, made under the lock.
 LONG QueryValue(HKEY h, const char16_t* name, Value& out) {
   auto& r = Reg();
   std::lock_guard lock(r.mutex);
-  r.Sync();
   Target t;
-  if (LONG rc = r.Resolve(h, t)) return rc;
-  if (!(t.access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
+  if (LONG rc = r.ResolveToRead(h, KEY_QUERY_VALUE, t)) return rc;
   const Value* v = t.key->FindValue(name ? std::u16string_view(name) : std::u16string_view());
   if (!v) return ERROR_FILE_NOT_FOUND;
   out = *v;
@@ -479,18 +466,11 @@ LONG DeleteKey(HKEY base, const char16_t* subKey) {
   return r.Persist();
 }
 
-struct EnumResult {
-  std::u16string name;
-  Value value;
-};
-
 LONG EnumKey(HKEY h, DWORD index, std::u16string& name) {
   auto& r = Reg();
   std::lock_guard lock(r.mutex);
-  r.Sync();
   Target t;
-  if (LONG rc = r.Resolve(h, t)) return rc;
-  if (!(t.access & KEY_ENUMERATE_SUB_KEYS)) return ERROR_ACCESS_DENIED;
+  if (LONG rc = r.ResolveToRead(h, KEY_ENUMERATE_SUB_KEYS, t)) return rc;
   if (index >= t.key->Subkeys().size()) return ERROR_NO_MORE_ITEMS;
   name = t.key->Subkeys()[index]->Name();
   return ERROR_SUCCESS;
@@ -499,10 +479,8 @@ LONG EnumKey(HKEY h, DWORD index, std::u16string& name) {
 LONG EnumValue(HKEY h, DWORD index, Value& value) {
   auto& r = Reg();
   std::lock_guard lock(r.mutex);
-  r.Sync();
   Target t;
-  if (LONG rc = r.Resolve(h, t)) return rc;
-  if (!(t.access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
+  if (LONG rc = r.ResolveToRead(h, KEY_QUERY_VALUE, t)) return rc;
   if (index >= t.key->Values().size()) return ERROR_NO_MORE_ITEMS;
   value = t.key->Values()[index];
   return ERROR_SUCCESS;
@@ -524,10 +502,16 @@ void ClearClassAndTime(LPDWORD classChars, void* classBuffer, size_t charSize, P
   if (time) *time = FILETIME{0, 0};
 }
 
-std::u16string Wide(LPCSTR ansi, bool& present) {
-  present = ansi != nullptr;
-  return ansi ? cp::AnsiToWide(ansi) : std::u16string();
-}
+// A name argument of the ANSI functions in UTF-16; a null argument stays null.
+class WideArg {
+ public:
+  explicit WideArg(LPCSTR ansi) : present_(ansi != nullptr), text_(ansi ? cp::AnsiToWide(ansi) : u"") {}
+  const char16_t* get() const { return present_ ? text_.c_str() : nullptr; }
+
+ private:
+  bool present_;
+  std::u16string text_;
+};
 
 }  // namespace
 }  // namespace winsim::reg
@@ -542,9 +526,8 @@ LONG WINAPI RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, REGSAM samDesired,
 }
 
 LONG WINAPI RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, REGSAM samDesired, PHKEY phkResult) {
-  bool present;
-  std::u16string sub = Wide(lpSubKey, present);
-  return OpenKey(hKey, present ? sub.c_str() : nullptr, samDesired, phkResult);
+  WideArg sub(lpSubKey);
+  return OpenKey(hKey, sub.get(), samDesired, phkResult);
 }
 
 LONG WINAPI RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LPWSTR, DWORD, REGSAM samDesired,
@@ -554,9 +537,8 @@ LONG WINAPI RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LPWSTR, DWORD, R
 
 LONG WINAPI RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, LPSTR, DWORD, REGSAM samDesired,
                             LPSECURITY_ATTRIBUTES, PHKEY phkResult, LPDWORD lpdwDisposition) {
-  bool present;
-  std::u16string sub = Wide(lpSubKey, present);
-  return CreateKey(hKey, present ? sub.c_str() : nullptr, samDesired, phkResult, lpdwDisposition);
+  WideArg sub(lpSubKey);
+  return CreateKey(hKey, sub.get(), samDesired, phkResult, lpdwDisposition);
 }
 
 LONG WINAPI RegCloseKey(HKEY hKey) {
@@ -579,9 +561,8 @@ LONG WINAPI RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey) {
 }
 
 LONG WINAPI RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey) {
-  bool present;
-  std::u16string sub = Wide(lpSubKey, present);
-  return DeleteKey(hKey, present ? sub.c_str() : nullptr);
+  WideArg sub(lpSubKey);
+  return DeleteKey(hKey, sub.get());
 }
 
 LONG WINAPI RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName) {
@@ -589,9 +570,8 @@ LONG WINAPI RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName) {
 }
 
 LONG WINAPI RegDeleteValueA(HKEY hKey, LPCSTR lpValueName) {
-  bool present;
-  std::u16string name = Wide(lpValueName, present);
-  return DeleteValue(hKey, present ? name.c_str() : nullptr);
+  WideArg name(lpValueName);
+  return DeleteValue(hKey, name.get());
 }
 
 LONG WINAPI RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD, DWORD dwType, const BYTE* lpData,
@@ -605,13 +585,12 @@ LONG WINAPI RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD, DWORD dwType, 
 LONG WINAPI RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType, const BYTE* lpData,
                            DWORD cbData) {
   if (lpData == nullptr && cbData != 0) return ERROR_INVALID_PARAMETER;
-  bool present;
-  std::u16string name = Wide(lpValueName, present);
+  WideArg name(lpValueName);
   std::vector<uint8_t> data(lpData, lpData + (lpData ? cbData : 0));
   if (IsStringType(dwType))
     data = StoredString(
         dwType, cp::AnsiToWide(std::string_view(reinterpret_cast<const char*>(data.data()), data.size())));
-  return SetValue(hKey, present ? name.c_str() : nullptr, dwType, std::move(data));
+  return SetValue(hKey, name.get(), dwType, std::move(data));
 }
 
 LONG WINAPI RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD lpReserved, LPDWORD lpType,
@@ -626,10 +605,9 @@ LONG WINAPI RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD lpReserved,
 LONG WINAPI RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD lpReserved, LPDWORD lpType, LPBYTE lpData,
                              LPDWORD lpcbData) {
   if (lpReserved != nullptr || (lpData != nullptr && lpcbData == nullptr)) return ERROR_INVALID_PARAMETER;
-  bool present;
-  std::u16string name = Wide(lpValueName, present);
+  WideArg name(lpValueName);
   Value v;
-  if (LONG rc = QueryValue(hKey, present ? name.c_str() : nullptr, v)) return rc;
+  if (LONG rc = QueryValue(hKey, name.get(), v)) return rc;
   if (lpType) *lpType = v.type;
   return CopyOut(AnsiView(v), lpData, lpcbData);
 }
@@ -681,10 +659,8 @@ LONG WINAPI RegQueryInfoKeyA(HKEY hKey, LPSTR lpClass, LPDWORD lpcchClass, LPDWO
   if (lpReserved != nullptr) return ERROR_INVALID_PARAMETER;
   auto& r = Reg();
   std::lock_guard lock(r.mutex);
-  r.Sync();
   Target t;
-  if (LONG rc = r.Resolve(hKey, t)) return rc;
-  if (!(t.access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
+  if (LONG rc = r.ResolveToRead(hKey, KEY_QUERY_VALUE, t)) return rc;
   DWORD maxSub = 0, maxName = 0, maxData = 0;
   for (const auto& sub : t.key->Subkeys()) maxSub = std::max<DWORD>(maxSub, sub->Name().size());
   for (const auto& v : t.key->Values()) {
@@ -706,14 +682,8 @@ LONG WINAPI RegQueryInfoKeyA(HKEY hKey, LPSTR lpClass, LPDWORD lpcchClass, LPDWO
 
 namespace winsim::control {
 
-namespace {
-std::optional<int> RootIndex(HKEY root) {
-  return Registry::PredefinedRoot(root);
-}
-}  // namespace
-
 void RefuseRegistryKey(HKEY root, const std::string& path, RegistryRefusal what) {
-  auto index = RootIndex(root);
+  auto index = Registry::PredefinedRoot(root);
   if (!index) return;
   std::lock_guard lock(Reg().mutex);
   Reg().SetRefusal(*index, SplitPath(cp::AnsiToWide(path)), what);
@@ -739,7 +709,7 @@ std::string DumpRegistry() {
 }
 
 std::optional<std::string> ExportRegistryKey(HKEY root, const std::string& path) {
-  auto index = RootIndex(root);
+  auto index = Registry::PredefinedRoot(root);
   if (!index) return std::nullopt;
   std::lock_guard lock(Reg().mutex);
   Reg().Sync();

@@ -69,6 +69,24 @@ void Key::Clear() {
   values_.clear();
 }
 
+std::u16string FromUtf16Bytes(const std::vector<uint8_t>& bytes) {
+  std::u16string text;
+  text.reserve(bytes.size() / 2);
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+    text += static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8));
+  return text;
+}
+
+std::vector<uint8_t> ToUtf16Bytes(std::u16string_view text) {
+  std::vector<uint8_t> bytes;
+  bytes.reserve(text.size() * 2);
+  for (char16_t c : text) {
+    bytes.push_back(static_cast<uint8_t>(c & 0xFF));
+    bytes.push_back(static_cast<uint8_t>(c >> 8));
+  }
+  return bytes;
+}
+
 std::vector<std::u16string> SplitPath(std::u16string_view path) {
   std::vector<std::u16string> names;
   size_t start = 0;
@@ -117,8 +135,7 @@ std::string Quote(std::u16string_view text) {
 // A REG_SZ is written as a quoted string when it reads back unchanged: one terminating NUL, no line breaks.
 std::optional<std::u16string> PlainString(const std::vector<uint8_t>& data) {
   if (data.size() < 2 || data.size() % 2 != 0) return std::nullopt;
-  std::u16string text;
-  for (size_t i = 0; i + 1 < data.size(); i += 2) text += static_cast<char16_t>(data[i] | (data[i + 1] << 8));
+  std::u16string text = FromUtf16Bytes(data);
   if (text.back() != 0) return std::nullopt;
   text.pop_back();
   if (text.find_first_of(u"\r\n", 0, 3) != std::u16string::npos) return std::nullopt;  // includes NUL
@@ -238,6 +255,13 @@ std::optional<std::string> ReadQuoted(std::string_view& s) {
   return out;
 }
 
+int HexDigit(char c) {
+  return c >= '0' && c <= '9'   ? c - '0'
+         : c >= 'a' && c <= 'f' ? c - 'a' + 10
+         : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                : -1;
+}
+
 bool ParseHexBytes(std::string_view s, std::vector<uint8_t>& out) {
   s = TrimView(s);
   if (s.empty()) return true;
@@ -249,10 +273,7 @@ bool ParseHexBytes(std::string_view s, std::vector<uint8_t>& out) {
     if (byte.empty() || byte.size() > 2) return false;
     unsigned value = 0;
     for (char c : byte) {
-      int d = c >= '0' && c <= '9'   ? c - '0'
-              : c >= 'a' && c <= 'f' ? c - 'a' + 10
-              : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                     : -1;
+      int d = HexDigit(c);
       if (d < 0) return false;
       value = value * 16 + d;
     }
@@ -260,16 +281,6 @@ bool ParseHexBytes(std::string_view s, std::vector<uint8_t>& out) {
     start = end + 1;
   }
   return true;
-}
-
-std::vector<uint8_t> Utf16Bytes(std::u16string_view text, bool terminate) {
-  std::vector<uint8_t> out;
-  for (char16_t c : text) {
-    out.push_back(static_cast<uint8_t>(c & 0xFF));
-    out.push_back(static_cast<uint8_t>(c >> 8));
-  }
-  if (terminate) out.insert(out.end(), {0, 0});
-  return out;
 }
 
 struct Parser {
@@ -324,16 +335,13 @@ struct Parser {
       auto text = ReadQuoted(line);
       if (!text || !TrimView(line).empty()) return std::string("malformed string data");
       type = REG_SZ;
-      data = Utf16Bytes(cp::Utf8ToWide(*text), true);
+      data = ToUtf16Bytes(cp::Utf8ToWide(*text) + u'\0');
     } else if (line.substr(0, 6) == "dword:") {
       std::string_view digits = line.substr(6);
       if (digits.empty() || digits.size() > 8) return std::string("malformed dword data");
       unsigned value = 0;
       for (char c : digits) {
-        int d = c >= '0' && c <= '9'   ? c - '0'
-                : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                       : -1;
+        int d = HexDigit(c);
         if (d < 0) return std::string("malformed dword data");
         value = value * 16 + d;
       }

@@ -55,6 +55,10 @@ struct Tree {
   }
 };
 
+// String data as the registry keeps it, UTF-16LE; an odd last byte is ignored.
+std::u16string FromUtf16Bytes(const std::vector<uint8_t>& bytes);
+std::vector<uint8_t> ToUtf16Bytes(std::u16string_view text);
+
 // Splits a backslash-separated path into names; runs of backslashes and a trailing one are ignored.
 std::vector<std::u16string> SplitPath(std::u16string_view path);
 std::string JoinPath(int root, const std::vector<std::u16string>& path);  // UTF-8, "HKEY_...\a\b"

@@ -11,6 +11,7 @@
 #include <new>
 #include <vector>
 
+#include "codepage.h"
 #include "com_internal.h"
 #include "typelib_internal.h"
 #include "winsim/oleauto.h"
@@ -26,17 +27,18 @@ using winsim::TypeLibDescription;
 
 // The standard OLE automation library (stdole2.tlb) as far as references to IUnknown and IDispatch need it.
 constexpr GUID kStdOleLibid = {0x00020430, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+constexpr GUID kUnknownIid = {0x00000000, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+constexpr GUID kDispatchIid = {0x00020400, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 constexpr MemberDescription kUnknownMembers[] = {
     {0x60000000, u"QueryInterface"}, {0x60000001, u"AddRef"}, {0x60000002, u"Release"}};
 constexpr MemberDescription kDispatchMembers[] = {{0x60010000, u"GetTypeInfoCount"},
                                                   {0x60010001, u"GetTypeInfo"},
                                                   {0x60010002, u"GetIDsOfNames"},
                                                   {0x60010003, u"Invoke"}};
-constexpr ImplementedType kUnknownBase[] = {
-    {{0x00000000, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}}, 0}};
+constexpr ImplementedType kUnknownBase[] = {{kUnknownIid, 0}};
 constexpr TypeDescription kStdOleTypes[] = {
     {TypeKind::Interface,
-     {0x00000000, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}},
+     kUnknownIid,
      u"IUnknown",
      nullptr,
      winsim::TypeFlag::Hidden,
@@ -44,26 +46,13 @@ constexpr TypeDescription kStdOleTypes[] = {
      0,
      {},
      kUnknownMembers},
-    {TypeKind::Interface,
-     {0x00020400, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}},
-     u"IDispatch",
-     nullptr,
-     winsim::TypeFlag::Hidden,
-     0,
-     0,
-     kUnknownBase,
+    {TypeKind::Interface, kDispatchIid, u"IDispatch", nullptr, winsim::TypeFlag::Hidden, 0, 0, kUnknownBase,
      kDispatchMembers},
 };
 constexpr TypeLibDescription kStdOle = {kStdOleLibid, u"stdole", u"OLE Automation", 2, 0, 0, 0, kStdOleTypes};
 
 bool SameName(const char16_t* a, const char16_t* b) {
-  if (!a || !b) return false;
-  for (; *a && *b; ++a, ++b) {
-    char16_t x = (*a >= u'A' && *a <= u'Z') ? static_cast<char16_t>(*a - u'A' + u'a') : *a;
-    char16_t y = (*b >= u'A' && *b <= u'Z') ? static_cast<char16_t>(*b - u'A' + u'a') : *b;
-    if (x != y) return false;
-  }
-  return *a == *b;
+  return a && b && winsim::com::EqualAsciiNoCase(a, b);
 }
 
 HRESULT Text(const char16_t* text, BSTR* out) {
@@ -284,8 +273,6 @@ TypeLib* StdOle() {
   return lib;
 }
 
-constexpr GUID kUnknownIid = {0x00000000, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
-constexpr GUID kDispatchIid = {0x00020400, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 constexpr ImplementedType kDispatchBase[] = {{kDispatchIid, 0}};
 
 // References: bit 30 marks the built-in library, bit 0 the vtable half of a dual interface, the rest is the
@@ -515,8 +502,8 @@ std::string FileName(const std::string& path) {
 
 bool IsStdOle(const std::string& path) {
   std::string name = FileName(path);
-  for (char& c : name) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return name == "stdole2.tlb" || name == "stdole32.tlb";
+  return winsim::com::EqualAsciiNoCase(name, "stdole2.tlb") ||
+         winsim::com::EqualAsciiNoCase(name, "stdole32.tlb");
 }
 
 }  // namespace
@@ -526,7 +513,7 @@ WINSIM_API HRESULT WINAPI LoadTypeLib(LPCOLESTR szFile, ITypeLib** pptlib) {
     if (!pptlib) return E_INVALIDARG;
     *pptlib = nullptr;
     if (!szFile || !*szFile) return E_INVALIDARG;
-    std::string path = winsim::com::ToUtf8(szFile);
+    std::string path = winsim::cp::WideToUtf8(szFile);
     int resource = 1;
     // "library\N" picks resource N, unless a file of that full name exists.
     size_t slash = path.find_last_of('\\');

@@ -4,15 +4,17 @@
 #include <string>
 #include <vector>
 
+#include "codepage.h"
 #include "com_internal.h"
 #include "winsim/oleauto.h"
 
-using winsim::com::FromUtf8;
+using winsim::com::EqualAsciiNoCase;
 using winsim::com::GuidText;
 using winsim::com::Key;
 using winsim::com::OpenKey;
 using winsim::com::ReadString;
 using winsim::com::WriteString;
+using winsim::cp::Utf8ToWide;
 
 namespace {
 
@@ -23,7 +25,7 @@ constexpr GUID kOleAutomationProxy = {
 std::u16string Hex(unsigned value) {
   char buffer[16];
   std::snprintf(buffer, sizeof buffer, "%x", value);
-  return FromUtf8(buffer);
+  return Utf8ToWide(buffer);
 }
 
 // Version key names are hexadecimal, as Windows writes them.
@@ -56,6 +58,16 @@ struct Bstr {
   std::u16string text() const { return value ? std::u16string(value, SysStringLen(value)) : u""; }
 };
 
+// Releases a type's information and attributes however the registration of the type ends.
+struct TypeInfoRef {
+  ITypeInfo* info = nullptr;
+  TYPEATTR* attr = nullptr;
+  ~TypeInfoRef() {
+    if (attr) info->ReleaseTypeAttr(attr);
+    if (info) info->Release();
+  }
+};
+
 std::vector<std::string> SubKeys(HKEY root, const std::u16string& path) {
   std::vector<std::string> names;
   Key key = OpenKey(root, path);
@@ -83,16 +95,6 @@ void DeleteIfEmpty(HKEY root, const std::u16string& path, bool valuesToo) {
   RegDeleteKeyW(root, path.c_str());
 }
 
-bool SameText(const std::u16string& a, const std::u16string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char16_t x = a[i] >= u'a' && a[i] <= u'z' ? static_cast<char16_t>(a[i] - 32) : a[i];
-    char16_t y = b[i] >= u'a' && b[i] <= u'z' ? static_cast<char16_t>(b[i] - 32) : b[i];
-    if (x != y) return false;
-  }
-  return true;
-}
-
 bool IsAutomationInterface(const TYPEATTR& attr) {
   return attr.typekind == TKIND_DISPATCH ||
          (attr.typekind == TKIND_INTERFACE && (attr.wTypeFlags & (TYPEFLAG_FDUAL | TYPEFLAG_FOLEAUTOMATION)));
@@ -100,19 +102,21 @@ bool IsAutomationInterface(const TYPEATTR& attr) {
 
 HRESULT RegisterInterface(ITypeLib* lib, UINT index, const std::u16string& libid,
                           const std::u16string& version) {
-  ITypeInfo* info = nullptr;
-  HRESULT hr = lib->GetTypeInfo(index, &info);
-  if (FAILED(hr)) return hr;
-  TYPEATTR* attr = nullptr;
-  hr = info->GetTypeAttr(&attr);
+  TypeInfoRef type;
+  HRESULT hr = lib->GetTypeInfo(index, &type.info);
   if (FAILED(hr)) {
-    info->Release();
+    type.info = nullptr;  // what a failed call leaves there is not a reference
     return hr;
   }
-  if (IsAutomationInterface(*attr)) {
+  hr = type.info->GetTypeAttr(&type.attr);
+  if (FAILED(hr)) {
+    type.attr = nullptr;
+    return hr;
+  }
+  if (IsAutomationInterface(*type.attr)) {
     Bstr name;
-    info->GetDocumentation(MEMBERID_NIL, &name.value, nullptr, nullptr, nullptr);
-    std::u16string key = u"Interface\\" + GuidText(attr->guid);
+    type.info->GetDocumentation(MEMBERID_NIL, &name.value, nullptr, nullptr, nullptr);
+    std::u16string key = u"Interface\\" + GuidText(type.attr->guid);
     std::u16string proxy = GuidText(kOleAutomationProxy);
     bool ok = WriteString(HKEY_CLASSES_ROOT, key, u"", name.text()) &&
               WriteString(HKEY_CLASSES_ROOT, key + u"\\ProxyStubClsid", u"", proxy) &&
@@ -121,8 +125,6 @@ HRESULT RegisterInterface(ITypeLib* lib, UINT index, const std::u16string& libid
               WriteString(HKEY_CLASSES_ROOT, key + u"\\TypeLib", u"Version", version);
     if (!ok) hr = TYPE_E_REGISTRYACCESS;
   }
-  info->ReleaseTypeAttr(attr);
-  info->Release();
   return hr;
 }
 
@@ -134,22 +136,22 @@ WINSIM_API HRESULT WINAPI RegisterTypeLib(ITypeLib* ptlib, LPCOLESTR szFullPath,
     TLIBATTR* attr = nullptr;
     HRESULT hr = ptlib->GetLibAttr(&attr);
     if (FAILED(hr)) return hr;
-    GUID libidGuid = attr->guid;
-    std::u16string version = VersionText(attr->wMajorVerNum, attr->wMinorVerNum);
-    std::u16string lcid = Hex(attr->lcid);
-    std::u16string platform = SysKindText(attr->syskind);
-    WORD flags = attr->wLibFlags & (LIBFLAG_FRESTRICTED | LIBFLAG_FCONTROL | LIBFLAG_FHIDDEN);
+    const TLIBATTR libAttr = *attr;  // copied and handed back before anything that may throw
     ptlib->ReleaseTLibAttr(attr);
+    std::u16string version = VersionText(libAttr.wMajorVerNum, libAttr.wMinorVerNum);
+    std::u16string lcid = Hex(libAttr.lcid);
+    std::u16string platform = SysKindText(libAttr.syskind);
+    WORD flags = libAttr.wLibFlags & (LIBFLAG_FRESTRICTED | LIBFLAG_FCONTROL | LIBFLAG_FHIDDEN);
 
     Bstr doc;
     ptlib->GetDocumentation(-1, nullptr, &doc.value, nullptr, nullptr);
-    std::u16string libid = GuidText(libidGuid);
+    std::u16string libid = GuidText(libAttr.guid);
     std::u16string base = u"TypeLib\\" + libid + u"\\" + version;
     std::u16string path = szFullPath;
     std::u16string helpDir = szHelpDir ? std::u16string(szHelpDir) : Folder(path);
     bool ok = WriteString(HKEY_CLASSES_ROOT, base, u"", doc.text()) &&
               WriteString(HKEY_CLASSES_ROOT, base + u"\\" + lcid + u"\\" + platform, u"", path) &&
-              WriteString(HKEY_CLASSES_ROOT, base + u"\\FLAGS", u"", FromUtf8(std::to_string(flags))) &&
+              WriteString(HKEY_CLASSES_ROOT, base + u"\\FLAGS", u"", Utf8ToWide(std::to_string(flags))) &&
               WriteString(HKEY_CLASSES_ROOT, base + u"\\HELPDIR", u"", helpDir);
     if (!ok) return TYPE_E_REGISTRYACCESS;
 
@@ -173,11 +175,11 @@ WINSIM_API HRESULT WINAPI UnRegisterTypeLib(REFGUID libID, WORD wVerMajor, WORD 
 
     // The interfaces registered for this library and version name it in their TypeLib key.
     for (const std::string& name : SubKeys(HKEY_CLASSES_ROOT, u"Interface")) {
-      std::u16string key = u"Interface\\" + FromUtf8(name);
+      std::u16string key = u"Interface\\" + Utf8ToWide(name);
       auto owner = ReadString(HKEY_CLASSES_ROOT, key + u"\\TypeLib");
-      if (!owner || !SameText(*owner, libid)) continue;
+      if (!owner || !EqualAsciiNoCase(*owner, libid)) continue;
       auto ownerVersion = ReadString(HKEY_CLASSES_ROOT, key + u"\\TypeLib", u"Version");
-      if (ownerVersion && !SameText(*ownerVersion, version)) continue;
+      if (ownerVersion && !EqualAsciiNoCase(*ownerVersion, version)) continue;
       for (const char16_t* sub : {u"\\ProxyStubClsid", u"\\ProxyStubClsid32", u"\\TypeLib"})
         DeleteIfEmpty(HKEY_CLASSES_ROOT, key + sub, false);
       DeleteIfEmpty(HKEY_CLASSES_ROOT, key, false);
@@ -212,7 +214,7 @@ WINSIM_API HRESULT WINAPI LoadRegTypeLib(REFGUID rguid, WORD wVerMajor, WORD wVe
       bestName = name;
     }
     if (best < 0) return TYPE_E_LIBNOTREGISTERED;
-    std::u16string base = libKey + u"\\" + FromUtf8(bestName) + u"\\";
+    std::u16string base = libKey + u"\\" + Utf8ToWide(bestName) + u"\\";
     for (LCID candidate : {lcid, static_cast<LCID>(lcid & 0x3FF), static_cast<LCID>(0)}) {
       auto path = ReadString(HKEY_CLASSES_ROOT, base + Hex(candidate) + u"\\win32");
       if (path && !path->empty()) return LoadTypeLib(path->c_str(), pptlib);

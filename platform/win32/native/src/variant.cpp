@@ -2,6 +2,7 @@
 // references to them; conversions between them as VariantChangeType documents.
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "com_internal.h"
 #include "winsim/ole.h"
@@ -183,12 +184,18 @@ bool IsSpace(char16_t c) {
   return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
 }
 
+// Conversions from text ignore the white space around it.
+std::u16string_view Trimmed(const OLECHAR* text, UINT length) {
+  std::u16string_view view(text, length);
+  while (!view.empty() && IsSpace(view.front())) view.remove_prefix(1);
+  while (!view.empty() && IsSpace(view.back())) view.remove_suffix(1);
+  return view;
+}
+
 // Decimal text with optional sign and fraction (rounded half to even). TYPEMISMATCH for anything else.
-HRESULT ParseNumber(const OLECHAR* text, UINT length, Wide& value) {
-  UINT i = 0;
-  UINT end = length;
-  while (i < end && IsSpace(text[i])) ++i;
-  while (end > i && IsSpace(text[end - 1])) --end;
+HRESULT ParseNumber(std::u16string_view text, Wide& value) {
+  size_t i = 0;
+  const size_t end = text.size();
   bool negative = false;
   if (i < end && (text[i] == u'-' || text[i] == u'+')) negative = text[i++] == u'-';
   Wide magnitude = 0;
@@ -204,13 +211,13 @@ HRESULT ParseNumber(const OLECHAR* text, UINT length, Wide& value) {
   }
   if (i < end && text[i] == u'.') {
     ++i;
-    UINT fractionStart = i;
+    size_t fractionStart = i;
     while (i < end && text[i] >= u'0' && text[i] <= u'9') ++i;
     if (i > fractionStart) {
       digits = true;
       int first = text[fractionStart] - u'0';
       bool rest = false;
-      for (UINT k = fractionStart + 1; k < i; ++k) rest = rest || text[k] != u'0';
+      for (size_t k = fractionStart + 1; k < i; ++k) rest = rest || text[k] != u'0';
       if (first > 5 || (first == 5 && (rest || (magnitude & 1)))) ++magnitude;
     }
   }
@@ -218,20 +225,6 @@ HRESULT ParseNumber(const OLECHAR* text, UINT length, Wide& value) {
   if (tooLarge) return DISP_E_OVERFLOW;
   value = negative ? -magnitude : magnitude;
   return S_OK;
-}
-
-bool EqualsIgnoringCase(const OLECHAR* text, UINT length, const char* word) {
-  UINT i = 0;
-  UINT end = length;
-  while (i < end && IsSpace(text[i])) ++i;
-  while (end > i && IsSpace(text[end - 1])) --end;
-  if (end - i != std::strlen(word)) return false;
-  for (UINT k = 0; k < end - i; ++k) {
-    char16_t c = text[i + k];
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-    if (c != static_cast<char16_t>(word[k])) return false;
-  }
-  return true;
 }
 
 BSTR NumberText(Wide value) {
@@ -336,13 +329,12 @@ HRESULT Convert(const VARIANT& given, VARTYPE vt, USHORT flags, VARIANT& out) {
     value = source.boolVal ? -1 : 0;
     fromBool = true;
   } else if (source.vt == VT_BSTR) {
-    const OLECHAR* text = source.bstrVal ? source.bstrVal : u"";
-    UINT length = SysStringLen(source.bstrVal);
-    if (vt == VT_BOOL && EqualsIgnoringCase(text, length, "true"))
+    std::u16string_view text = Trimmed(source.bstrVal ? source.bstrVal : u"", SysStringLen(source.bstrVal));
+    if (vt == VT_BOOL && winsim::com::EqualAsciiNoCase(text, u"true"))
       value = 1;
-    else if (vt == VT_BOOL && EqualsIgnoringCase(text, length, "false"))
+    else if (vt == VT_BOOL && winsim::com::EqualAsciiNoCase(text, u"false"))
       value = 0;
-    else if (HRESULT parsed = ParseNumber(text, length, value); FAILED(parsed))
+    else if (HRESULT parsed = ParseNumber(text, value); FAILED(parsed))
       return parsed;
   } else if (source.vt != VT_EMPTY) {
     value = ReadInteger(source);

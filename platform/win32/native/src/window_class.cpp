@@ -8,10 +8,6 @@ using namespace winsim::desktop;
 
 namespace {
 
-bool IsAtom(LPCSTR name) {
-  return reinterpret_cast<uintptr_t>(name) < 0x10000;
-}
-
 ATOM Register(UINT style, WNDPROC proc, int wndExtra, HINSTANCE instance, LPCSTR name) {
   if (!proc || !name || IsAtom(name) || !*name || wndExtra < 0) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -34,7 +30,11 @@ ATOM Register(UINT style, WNDPROC proc, int wndExtra, HINSTANCE instance, LPCSTR
   return c.atom;
 }
 
-WindowClass* FindClass(Desktop& d, LPCSTR name) {
+}  // namespace
+
+namespace winsim::desktop {
+
+WindowClass* LookUpClass(Desktop& d, LPCSTR name) {
   if (!name) return nullptr;
   if (IsAtom(name)) {
     auto atom = static_cast<ATOM>(reinterpret_cast<uintptr_t>(name));
@@ -46,13 +46,6 @@ WindowClass* FindClass(Desktop& d, LPCSTR name) {
   return it == d.classes.end() ? nullptr : &it->second;
 }
 
-}  // namespace
-
-namespace winsim::desktop {
-// Used by CreateWindowExA (window_create.cpp).
-WindowClass* LookUpClass(Desktop& d, LPCSTR name) {
-  return FindClass(d, name);
-}
 }  // namespace winsim::desktop
 
 WINSIM_API ATOM WINAPI RegisterClassA(const WNDCLASSA* c) {
@@ -74,7 +67,7 @@ WINSIM_API ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* c) {
 WINSIM_API BOOL WINAPI UnregisterClassA(LPCSTR lpClassName, HINSTANCE) {
   Desktop& d = State();
   Lock lock(d.mutex);
-  WindowClass* c = FindClass(d, lpClassName);
+  WindowClass* c = LookUpClass(d, lpClassName);
   if (!c) {
     SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
     return FALSE;

@@ -119,6 +119,10 @@ HWND TopLevelOf(Desktop& d, HWND hwnd);
 bool IsInside(Desktop& d, HWND ancestor, HWND hwnd);  // hwnd is ancestor or one of its descendants
 std::string Lower(const std::string& text);           // Windows-1252 letters
 
+// Class names may be passed as atoms: a value below 0x10000 in place of the pointer.
+inline bool IsAtom(LPCSTR name) {
+  return reinterpret_cast<uintptr_t>(name) < 0x10000;
+}
 WindowClass* LookUpClass(Desktop& d, LPCSTR name);  // a name or an atom
 // Destroys a window of the calling thread with its owned windows and children (sends the messages).
 void DestroyLocked(Lock& lock, HWND hwnd);

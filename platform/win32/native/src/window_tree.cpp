@@ -20,10 +20,11 @@ const std::vector<HWND>* Siblings(Desktop& d, const Window& w) {
   return w.messageOnly ? &d.messageOnly : &d.topLevel;
 }
 
-bool ClassMatches(const Window& w, LPCSTR name) {
+// `lowerName` is Lower(name), made once for a whole search.
+bool ClassMatches(const Window& w, LPCSTR name, const std::string& lowerName) {
   if (!name) return true;
-  if (reinterpret_cast<uintptr_t>(name) < 0x10000) return w.atom == reinterpret_cast<uintptr_t>(name);
-  return Lower(w.className) == Lower(name);
+  if (IsAtom(name)) return w.atom == reinterpret_cast<uintptr_t>(name);
+  return Lower(w.className) == lowerName;
 }
 
 HWND OwnerOrParent(const Window& w) {
@@ -120,9 +121,12 @@ WINSIM_API HWND WINAPI FindWindowExA(HWND hWndParent, HWND hWndChildAfter, LPCST
     }
     ++it;
   }
+  std::string lowerClass = lpszClass && !IsAtom(lpszClass) ? Lower(lpszClass) : "";
+  std::string lowerTitle = lpszWindow ? Lower(lpszWindow) : "";
   for (; it != list->end(); ++it) {
     Window* w = Find(d, *it);
-    if (w && ClassMatches(*w, lpszClass) && (!lpszWindow || Lower(w->text) == Lower(lpszWindow))) return *it;
+    if (w && ClassMatches(*w, lpszClass, lowerClass) && (!lpszWindow || Lower(w->text) == lowerTitle))
+      return *it;
   }
   SetLastError(ERROR_FILE_NOT_FOUND);
   return nullptr;
