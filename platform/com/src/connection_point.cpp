@@ -9,56 +9,18 @@
 namespace qp::com {
 namespace {
 
-// Enumerates a snapshot of the connections; each CONNECTDATA handed out carries a reference.
-class ConnectionEnumerator final : public ComObject<ConnectionEnumerator, IEnumConnections> {
+// Enumerates a snapshot of items; each one handed out carries a reference (CopyOut AddRefs).
+template <class Enum, class Out, class Item, void (*CopyOut)(const Item&, Out*)>
+class SnapshotEnumerator final : public ComObject<SnapshotEnumerator<Enum, Out, Item, CopyOut>, Enum> {
  public:
-  explicit ConnectionEnumerator(std::vector<std::pair<ComPtr<IUnknown>, DWORD>> items, ULONG position = 0)
+  explicit SnapshotEnumerator(std::vector<Item> items, ULONG position = 0)
       : items_(std::move(items)), position_(position) {}
 
-  HRESULT STDMETHODCALLTYPE Next(ULONG count, CONNECTDATA* out, ULONG* fetched) override {
-    if (!out || (count != 1 && !fetched)) return E_POINTER;
-    ULONG done = 0;
-    for (; done < count && position_ < items_.size(); ++done, ++position_) {
-      items_[position_].first.copy_to(&out[done].pUnk);
-      out[done].dwCookie = items_[position_].second;
-    }
-    if (fetched) *fetched = done;
-    return done == count ? S_OK : S_FALSE;
-  }
-  HRESULT STDMETHODCALLTYPE Skip(ULONG count) override {
-    const ULONG left = static_cast<ULONG>(items_.size()) - position_;
-    position_ += std::min(count, left);
-    return count <= left ? S_OK : S_FALSE;
-  }
-  HRESULT STDMETHODCALLTYPE Reset() override {
-    position_ = 0;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE Clone(IEnumConnections** out) override {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    return ComBoundary([&] {
-      *out = Make<ConnectionEnumerator>(items_, position_).detach();
-      return S_OK;
-    });
-  }
-
- private:
-  ~ConnectionEnumerator() override = default;
-  std::vector<std::pair<ComPtr<IUnknown>, DWORD>> items_;
-  ULONG position_;
-};
-
-class PointEnumerator final : public ComObject<PointEnumerator, IEnumConnectionPoints> {
- public:
-  explicit PointEnumerator(std::vector<ComPtr<IConnectionPoint>> items, ULONG position = 0)
-      : items_(std::move(items)), position_(position) {}
-
-  HRESULT STDMETHODCALLTYPE Next(ULONG count, IConnectionPoint** out, ULONG* fetched) override {
+  HRESULT STDMETHODCALLTYPE Next(ULONG count, Out* out, ULONG* fetched) override {
     if (!out || (count != 1 && !fetched)) return E_POINTER;
     ULONG done = 0;
     for (; done < count && position_ < items_.size(); ++done, ++position_)
-      items_[position_].copy_to(&out[done]);
+      CopyOut(items_[position_], &out[done]);
     if (fetched) *fetched = done;
     return done == count ? S_OK : S_FALSE;
   }
@@ -71,20 +33,33 @@ class PointEnumerator final : public ComObject<PointEnumerator, IEnumConnectionP
     position_ = 0;
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE Clone(IEnumConnectionPoints** out) override {
+  HRESULT STDMETHODCALLTYPE Clone(Enum** out) override {
     if (!out) return E_POINTER;
     *out = nullptr;
     return ComBoundary([&] {
-      *out = Make<PointEnumerator>(items_, position_).detach();
+      *out = Make<SnapshotEnumerator>(items_, position_).detach();
       return S_OK;
     });
   }
 
  private:
-  ~PointEnumerator() override = default;
-  std::vector<ComPtr<IConnectionPoint>> items_;
+  ~SnapshotEnumerator() override = default;
+  std::vector<Item> items_;
   ULONG position_;
 };
+
+using ConnectionItem = std::pair<ComPtr<IUnknown>, DWORD>;
+void CopyConnection(const ConnectionItem& item, CONNECTDATA* out) {
+  item.first.copy_to(&out->pUnk);
+  out->dwCookie = item.second;
+}
+void CopyPoint(const ComPtr<IConnectionPoint>& item, IConnectionPoint** out) {
+  item.copy_to(out);
+}
+using ConnectionEnumerator =
+    SnapshotEnumerator<IEnumConnections, CONNECTDATA, ConnectionItem, &CopyConnection>;
+using PointEnumerator =
+    SnapshotEnumerator<IEnumConnectionPoints, IConnectionPoint*, ComPtr<IConnectionPoint>, &CopyPoint>;
 
 }  // namespace
 
@@ -154,7 +129,7 @@ HRESULT STDMETHODCALLTYPE ConnectionPoint::EnumConnections(IEnumConnections** co
   if (!connections) return E_POINTER;
   *connections = nullptr;
   return ComBoundary([&] {
-    std::vector<std::pair<ComPtr<IUnknown>, DWORD>> items;
+    std::vector<ConnectionItem> items;
     items.reserve(sinks_.size());
     for (const Connection& c : sinks_) items.emplace_back(c.sink, c.cookie);
     *connections = Make<ConnectionEnumerator>(std::move(items)).detach();
@@ -170,7 +145,8 @@ std::size_t ConnectionPoint::FireVariants(DISPID dispid, std::span<const VARIANT
   targets.reserve(sinks_.size());
   for (const Connection& c : sinks_) targets.emplace_back(c.cookie, c.events);
 
-  std::vector<VARIANT> reversed(args.rbegin(), args.rend());
+  const std::vector<VARIANT> reversed(args.rbegin(), args.rend());
+  std::vector<VARIANT> values;  // one buffer for every sink's copy
   std::size_t called = 0;
   for (auto& [cookie, events] : targets) {
     const DWORD wanted = cookie;
@@ -178,7 +154,7 @@ std::size_t ConnectionPoint::FireVariants(DISPID dispid, std::span<const VARIANT
                                           [wanted](const Connection& c) { return c.cookie == wanted; });
     if (!stillAdvised) continue;
     // A sink may change the arguments it is given; every sink gets the original values.
-    std::vector<VARIANT> values = reversed;
+    values.assign(reversed.begin(), reversed.end());
     DISPPARAMS params{values.empty() ? nullptr : values.data(), nullptr, static_cast<UINT>(values.size()), 0};
     UniqueVariant result;
     UINT argErr = 0;

@@ -37,12 +37,15 @@ HMODULE ThisModule() noexcept {
   return module;
 }
 
-std::string ThisModuleFileName() {
+namespace {
+// The module's file name through GetModuleFileNameA or W, growing the buffer until the name fits.
+template <class Unit>
+std::vector<Unit> ModuleFileName(DWORD(WINAPI* get)(HMODULE, Unit*, DWORD)) {
   HMODULE module = ThisModule();
   if (!module) return {};
-  std::string path(MAX_PATH, '\0');
+  std::vector<Unit> path(MAX_PATH);
   for (;;) {
-    const DWORD size = GetModuleFileNameA(module, path.data(), static_cast<DWORD>(path.size()));
+    const DWORD size = get(module, path.data(), static_cast<DWORD>(path.size()));
     if (size == 0) return {};
     if (size < path.size()) {
       path.resize(size);
@@ -51,21 +54,18 @@ std::string ThisModuleFileName() {
     path.resize(path.size() * 2);
   }
 }
+}  // namespace
+
+std::string ThisModuleFileName() {
+  const std::vector<char> path = ModuleFileName<char>(&GetModuleFileNameA);
+  return std::string(path.begin(), path.end());
+}
 
 std::u16string ThisModuleFileNameW() {
-  HMODULE module = ThisModule();
-  if (!module) return {};
-  std::vector<WCHAR> path(MAX_PATH);
-  for (;;) {
-    const DWORD size = GetModuleFileNameW(module, path.data(), static_cast<DWORD>(path.size()));
-    if (size == 0) return {};
-    if (size < path.size()) {
-      std::u16string result(size, u'\0');
-      for (DWORD i = 0; i < size; ++i) result[i] = static_cast<char16_t>(path[i]);
-      return result;
-    }
-    path.resize(path.size() * 2);
-  }
+  const std::vector<WCHAR> path = ModuleFileName<WCHAR>(&GetModuleFileNameW);
+  std::u16string result(path.size(), u'\0');
+  for (std::size_t i = 0; i < path.size(); ++i) result[i] = static_cast<char16_t>(path[i]);
+  return result;
 }
 
 }  // namespace qp::com

@@ -1,10 +1,11 @@
 // TObject, class information and the class registry, TPersistent, TComponent and the collections.
 #include "vcl/Classes.h"
 
-#include "Internal.h"
-
 #include <algorithm>
 #include <map>
+
+#include "Internal.h"
+#include "vcl/Streaming.h"
 
 namespace vcl {
 
@@ -157,6 +158,16 @@ TComponent* OwningComponent(const TPersistent* object) {
 
 // ---- TComponent ---------------------------------------------------------------------------------------
 
+namespace {
+// The free-notification lists hold each component at most once.
+void Forget(std::vector<TComponent*>& list, const TComponent* component) {
+  list.erase(std::remove(list.begin(), list.end(), component), list.end());
+}
+void RememberOnce(std::vector<TComponent*>& list, TComponent* component) {
+  if (std::find(list.begin(), list.end(), component) == list.end()) list.push_back(component);
+}
+}  // namespace
+
 namespace detail {
 // Set by the stored-form reader around the construction of a component it creates, so that the
 // component is loading from its first moment (a constructor may look at the state).
@@ -196,8 +207,7 @@ TComponent::~TComponent() {
   while (!freeNotifies_.empty()) {
     TComponent* other = freeNotifies_.back();
     freeNotifies_.pop_back();
-    auto& back = other->freeNotifies_;
-    back.erase(std::remove(back.begin(), back.end(), this), back.end());
+    Forget(other->freeNotifies_, this);
     if (!other->owner_ || other->owner_ != owner_) other->Notification(this, opRemove);
   }
   DestroyComponents();
@@ -217,8 +227,7 @@ void TComponent::DescribeClass(TClassBuilder<TComponent>& c) {
 }
 
 TComponent* TComponent::Components(int index) const {
-  if (index < 0 || index >= ComponentCount())
-    throw EListError(Format("List index out of bounds (%d)", index));
+  if (index < 0 || index >= ComponentCount()) ListIndexError(index);
   return components_[static_cast<size_t>(index)];
 }
 
@@ -285,14 +294,14 @@ void TComponent::InsertComponent(TComponent* component) {
   Insert(component);
   component->SetReference(true);
   if (state_.Contains(csDesigning)) component->SetDesigning(true);
-  NotifyAll(component, opInsert);
+  Notification(component, opInsert);
 }
 
 void TComponent::RemoveComponent(TComponent* component) {
   if (!component || component->owner_ != this) return;
   component->SetReference(false);
   Remove(component);
-  NotifyAll(component, opRemove);
+  Notification(component, opRemove);
 }
 
 void TComponent::Insert(TComponent* component) {
@@ -311,17 +320,12 @@ void TComponent::Remove(TComponent* component) {
   component->owner_ = nullptr;
 }
 
-void TComponent::NotifyAll(TComponent* component, TOperation operation) {
-  Notification(component, operation);
-}
-
 void TComponent::Notification(TComponent* component, TOperation operation) {
   if (operation == opRemove && component) {
     auto it = std::find(freeNotifies_.begin(), freeNotifies_.end(), component);
     if (it != freeNotifies_.end()) {
       freeNotifies_.erase(it);
-      auto& back = component->freeNotifies_;
-      back.erase(std::remove(back.begin(), back.end(), this), back.end());
+      Forget(component->freeNotifies_, this);
     }
   }
   // A snapshot: a notified component may free another one; each is checked before it is told.
@@ -341,7 +345,7 @@ void TComponent::DestroyComponents() {
     components_[i] = nullptr;
     doomed->SetReference(false);
     doomed->owner_ = nullptr;
-    NotifyAll(doomed, opRemove);
+    Notification(doomed, opRemove);
     TObjectDeleter()(doomed);
   }
   components_.clear();
@@ -350,20 +354,26 @@ void TComponent::DestroyComponents() {
 
 void TComponent::FreeNotification(TComponent* component) {
   if (!component || component == this) return;
-  if (std::find(freeNotifies_.begin(), freeNotifies_.end(), component) == freeNotifies_.end())
-    freeNotifies_.push_back(component);
-  if (std::find(component->freeNotifies_.begin(), component->freeNotifies_.end(), this) ==
-      component->freeNotifies_.end())
-    component->freeNotifies_.push_back(this);
+  RememberOnce(freeNotifies_, component);
+  RememberOnce(component->freeNotifies_, this);
   state_.Include(csFreeNotification);
 }
 
 void TComponent::RemoveFreeNotification(TComponent* component) {
   if (!component) return;
-  freeNotifies_.erase(std::remove(freeNotifies_.begin(), freeNotifies_.end(), component),
-                      freeNotifies_.end());
-  auto& back = component->freeNotifies_;
-  back.erase(std::remove(back.begin(), back.end(), this), back.end());
+  Forget(freeNotifies_, component);
+  Forget(component->freeNotifies_, this);
+}
+
+// A non-visual component's design position, stored as Left and Top when set.
+void TComponent::DefineProperties(TFiler& filer) {
+  const bool hasPosition = designLeft_ != 0 || designTop_ != 0;
+  filer.DefineProperty(
+      "Left", [this](TReader& r) { designLeft_ = r.ReadInteger(); },
+      [this](TWriter& w) { w.WriteInteger(designLeft_); }, hasPosition);
+  filer.DefineProperty(
+      "Top", [this](TReader& r) { designTop_ = r.ReadInteger(); },
+      [this](TWriter& w) { w.WriteInteger(designTop_); }, hasPosition);
 }
 
 void TComponent::Loaded() {
@@ -389,7 +399,7 @@ TCollection::~TCollection() {
 }
 
 void TCollection::CheckIndex(int index) const {
-  if (index < 0 || index >= Count()) throw EListError(Format("List index out of bounds (%d)", index));
+  if (index < 0 || index >= Count()) ListIndexError(index);
 }
 
 TCollectionItem* TCollection::Items(int index) const {
@@ -402,7 +412,7 @@ TCollectionItem* TCollection::Add() {
 }
 
 TCollectionItem* TCollection::Insert(int index) {
-  if (index < 0 || index > Count()) throw EListError(Format("List index out of bounds (%d)", index));
+  if (index < 0 || index > Count()) ListIndexError(index);
   TCollectionItem* item = Add();
   item->SetIndex(index);
   return item;

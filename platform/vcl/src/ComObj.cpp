@@ -28,21 +28,17 @@ const char* ThreadingModelName(TThreadingModel model) {
   return "";
 }
 
-std::string GuidText(const GUID& id) {
-  return GUIDToString(id);
-}
-
 // Name and help string of a type in the server's type library.
 void DocumentationOf(TComServer& server, const GUID& id, std::string& name, std::string& help) {
   qp::com::ComPtr<ITypeInfo> info;
   const HRESULT hr = server.TypeLib()->GetTypeInfoOfGuid(id, info.put());
-  if (FAILED(hr)) throw EOleSysError("The class " + GuidText(id) + " is not in the type library", hr);
-  BSTR rawName = nullptr;
-  BSTR rawHelp = nullptr;
-  info->GetDocumentation(-1, &rawName, &rawHelp, nullptr, nullptr);
-  qp::com::UniqueBstr ownedName(rawName), ownedHelp(rawHelp);
-  name = qp::com::WideToAnsi(qp::com::ToU16(rawName));
-  help = qp::com::WideToAnsi(qp::com::ToU16(rawHelp));
+  if (FAILED(hr)) throw EOleSysError("The class " + GUIDToString(id) + " is not in the type library", hr);
+  qp::com::UniqueBstr rawName;
+  qp::com::UniqueBstr rawHelp;
+  // A type without documentation leaves both empty.
+  (void)info->GetDocumentation(-1, rawName.put(), rawHelp.put(), nullptr, nullptr);
+  name = qp::com::WideToAnsi(qp::com::ToU16(rawName.get()));
+  help = qp::com::WideToAnsi(qp::com::ToU16(rawHelp.get()));
 }
 
 }  // namespace
@@ -63,12 +59,11 @@ TComClassManager& ComClassManager() {
 }
 
 void CreateRegKey(const TRegistryRow& row) {
-  HKEY raw = nullptr;
+  qp::com::UniqueHKey opened;
   LONG status = RegCreateKeyExA(row.root, row.key.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE,
-                                nullptr, &raw, nullptr);
-  qp::com::UniqueHKey opened(raw);
+                                nullptr, opened.put(), nullptr);
   if (status == ERROR_SUCCESS)
-    status = RegSetValueExA(raw, row.valueName.empty() ? nullptr : row.valueName.c_str(), 0, REG_SZ,
+    status = RegSetValueExA(opened.get(), row.valueName.empty() ? nullptr : row.valueName.c_str(), 0, REG_SZ,
                             reinterpret_cast<const BYTE*>(row.data.c_str()),
                             static_cast<DWORD>(row.data.size() + 1));
   if (status != ERROR_SUCCESS)
@@ -150,7 +145,7 @@ std::string TComObjectFactory::ProgID() const {
 }
 
 std::vector<TRegistryRow> TComObjectFactory::RegistryRows() const {
-  const std::string clsidKey = "CLSID\\" + GuidText(classId_);
+  const std::string clsidKey = "CLSID\\" + GUIDToString(classId_);
   const std::string progId = ProgID();
   const HKEY root = HKEY_CLASSES_ROOT;
   std::vector<TRegistryRow> rows = {
@@ -161,7 +156,7 @@ std::vector<TRegistryRow> TComObjectFactory::RegistryRows() const {
     rows.push_back({root, clsidKey + "\\InprocServer32", "ThreadingModel", model});
   if (!progId.empty()) {
     rows.push_back({root, progId, "", Description()});
-    rows.push_back({root, progId + "\\Clsid", "", GuidText(classId_)});
+    rows.push_back({root, progId + "\\Clsid", "", GUIDToString(classId_)});
     rows.push_back({root, clsidKey + "\\ProgID", "", progId});
   }
   return rows;
@@ -195,14 +190,14 @@ void TAutoObjectFactory::LoadNames(std::string& className, std::string& descript
 
 std::vector<TRegistryRow> TAutoObjectFactory::RegistryRows() const {
   std::vector<TRegistryRow> rows = TComObjectFactory::RegistryRows();
-  TLIBATTR* attr = nullptr;
   ITypeLib* library = ComServer().TypeLib();
+  TLIBATTR* attr = nullptr;
   qp::com::ThrowIfFailed(library->GetLibAttr(&attr));
-  const std::string clsidKey = "CLSID\\" + GuidText(ClassID());
+  const auto releaseAttr = qp::com::MakeScopeExit([&] { library->ReleaseTLibAttr(attr); });
+  const std::string clsidKey = "CLSID\\" + GUIDToString(ClassID());
   const std::string version =
       Format("%d.%d", static_cast<int>(attr->wMajorVerNum), static_cast<int>(attr->wMinorVerNum));
-  const std::string libraryId = GuidText(attr->guid);
-  library->ReleaseTLibAttr(attr);
+  const std::string libraryId = GUIDToString(attr->guid);
   rows.push_back({HKEY_CLASSES_ROOT, clsidKey + "\\Version", "", version});
   rows.push_back({HKEY_CLASSES_ROOT, clsidKey + "\\TypeLib", "", libraryId});
   return rows;

@@ -23,10 +23,9 @@ ITypeLib* TComServer::TypeLib() {
 }
 
 std::string TComServer::ServerName() {
-  BSTR name = nullptr;
-  qp::com::ThrowIfFailed(TypeLib()->GetDocumentation(-1, &name, nullptr, nullptr, nullptr));
-  qp::com::UniqueBstr owned(name);
-  return qp::com::WideToAnsi(qp::com::ToU16(name));
+  qp::com::UniqueBstr name;
+  qp::com::ThrowIfFailed(TypeLib()->GetDocumentation(-1, name.put(), nullptr, nullptr, nullptr));
+  return qp::com::WideToAnsi(qp::com::ToU16(name.get()));
 }
 
 std::string TComServer::ServerFileName() const {
@@ -48,9 +47,9 @@ void TComServer::UpdateRegistry(bool Register) {
   } else {
     TLIBATTR* attr = nullptr;
     qp::com::ThrowIfFailed(library->GetLibAttr(&attr));
+    const auto releaseAttr = qp::com::MakeScopeExit([&] { library->ReleaseTLibAttr(attr); });
     const HRESULT hr =
         UnRegisterTypeLib(attr->guid, attr->wMajorVerNum, attr->wMinorVerNum, attr->lcid, attr->syskind);
-    library->ReleaseTLibAttr(attr);
     // A library that is not registered has nothing to remove.
     if (FAILED(hr) && hr != TYPE_E_REGISTRYACCESS && hr != TYPE_E_LIBNOTREGISTERED)
       qp::com::ThrowIfFailed(hr);

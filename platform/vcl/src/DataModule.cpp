@@ -1,6 +1,8 @@
 // TDataModule: built from the forms of its classes, then OnCreate; OnDestroy before it goes.
 #include "vcl/DataModule.h"
 
+#include "vcl/Events.h"
+
 #include "vcl/FormResources.h"
 #include "vcl/Forms.h"
 #include "vcl/Streaming.h"
@@ -57,21 +59,13 @@ void TDataModule::BeforeDestruction() {
 }
 
 void TDataModule::DoCreate() {
-  if (!onCreate_.Assigned()) return;
-  try {
-    onCreate_(this);
-  } catch (Exception& e) {
-    Application().HandleException(this, e);
-  }
+  FireEvent(
+      onCreate_, [this](Exception& e) { Application().HandleException(this, e); }, this);
 }
 
 void TDataModule::DoDestroy() {
-  if (!onDestroy_.Assigned()) return;
-  try {
-    onDestroy_(this);
-  } catch (Exception& e) {
-    Application().HandleException(this, e);
-  }
+  FireEvent(
+      onDestroy_, [this](Exception& e) { Application().HandleException(this, e); }, this);
 }
 
 // The module's design size, kept so that a form read and written again keeps it.

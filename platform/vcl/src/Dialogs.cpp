@@ -5,8 +5,7 @@
 
 namespace vcl {
 
-int MessageDlg(const std::string& message, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext) {
-  (void)helpContext;
+int MessageDlg(const std::string& message, TMsgDlgType type, TMsgDlgButtons buttons, int /*helpContext*/) {
   std::string caption;
   UINT flags = 0;
   switch (type) {
@@ -43,8 +42,8 @@ int MessageDlg(const std::string& message, TMsgDlgType type, TMsgDlgButtons butt
     flags |= MB_RETRYCANCEL;
   else
     flags |= MB_OK;
-  const int answer = MessageBoxA(Application().Handle(), message.c_str(), caption.c_str(), flags);
-  return answer;  // the dialog ids are the modal results
+  // The dialog ids are the modal results.
+  return MessageBoxA(Application().Handle(), message.c_str(), caption.c_str(), flags);
 }
 
 }  // namespace vcl

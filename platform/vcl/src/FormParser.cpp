@@ -83,6 +83,15 @@ class Parser {
     return s;
   }
 
+  // "[n]" after an object or item header: the creation order of an inherited form, which reading ignores.
+  void SkipOrderIndex() {
+    if (!IsSymbol('[')) return;
+    Next();
+    if (tok_.kind != Tok::Integer) Fail("an integer");
+    Next();
+    Expect(']');
+  }
+
   // Nesting is bounded so that hostile text cannot exhaust the stack.
   struct Depth {
     explicit Depth(Parser& p) : parser(p) {
@@ -112,12 +121,7 @@ class Parser {
     } else {
       o.className = first;
     }
-    if (IsSymbol('[')) {  // creation order index of an inherited form
-      Next();
-      if (tok_.kind != Tok::Integer) Fail("an integer");
-      Next();
-      Expect(']');
-    }
+    SkipOrderIndex();
     while (!IsKeyword("end")) {
       if (IsKeyword("object") || IsKeyword("inherited") || IsKeyword("inline"))
         o.children.push_back(Object());
@@ -193,12 +197,7 @@ class Parser {
         FormItem item;
         item.line = tok_.line;
         Next();
-        if (IsSymbol('[')) {
-          Next();
-          if (tok_.kind != Tok::Integer) Fail("an integer");
-          Next();
-          Expect(']');
-        }
+        SkipOrderIndex();
         while (!IsKeyword("end")) item.properties.push_back(Property());
         Next();
         v.items.push_back(std::move(item));

@@ -48,7 +48,7 @@ bool TImageList::GetBitmap(int index, TBitmap& image) const {
 }
 
 void TImageList::Delete(int index) {
-  if (index < 0 || index >= Count()) throw EListError(Format("List index out of bounds (%d)", index));
+  if (index < 0 || index >= Count()) ListIndexError(index);
   images_.erase(images_.begin() + index);
 }
 

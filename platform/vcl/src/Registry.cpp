@@ -3,6 +3,8 @@
 
 #include <utility>
 
+#include "qp/com/unique.h"
+
 namespace vcl {
 namespace {
 
@@ -10,6 +12,11 @@ constexpr REGSAM kStandardRightsRead = 0x00020000;
 
 bool IsRelative(const std::string& key) {
   return key.empty() || key.front() != '\\';
+}
+
+// The key's path below the key it is relative to (without the leading backslash of a root path).
+std::string PathOf(const std::string& key) {
+  return IsRelative(key) ? key : key.substr(1);
 }
 
 TRegDataType DataTypeToRegData(DWORD type) {
@@ -24,6 +31,18 @@ TRegDataType DataTypeToRegData(DWORD type) {
       return TRegDataType::rdBinary;
     default:
       return TRegDataType::rdUnknown;
+  }
+}
+
+// Appends the `count` names that enumName gives, in its order ("" for one it cannot read).
+template <class EnumName>
+void ReadNames(DWORD count, DWORD maxLength, std::vector<std::string>& strings, EnumName enumName) {
+  for (DWORD i = 0; i < count; ++i) {
+    std::string name(maxLength + 1, '\0');
+    DWORD length = maxLength + 1;
+    if (enumName(i, name.data(), &length) != ERROR_SUCCESS) length = 0;
+    name.resize(length);
+    strings.push_back(std::move(name));
   }
 }
 
@@ -51,23 +70,23 @@ HKEY TRegistry::BaseKey(bool relative) const {
   return currentKey_ == nullptr || !relative ? rootKey_ : currentKey_;
 }
 
-void TRegistry::ChangeKey(HKEY key, std::string path) {
+void TRegistry::ChangeKey(HKEY key, const std::string& path, bool relative) {
+  std::string fullPath = currentKey_ != nullptr && relative ? currentPath_ + "\\" + path : path;
   CloseKey();
   currentKey_ = key;
-  currentPath_ = std::move(path);
+  currentPath_ = std::move(fullPath);
 }
 
 HKEY TRegistry::GetKey(const std::string& key) {
-  bool relative = IsRelative(key);
-  std::string path = relative ? key : key.substr(1);
   HKEY result = nullptr;
-  if (RegOpenKeyExA(BaseKey(relative), path.c_str(), 0, access_, &result) != ERROR_SUCCESS) return nullptr;
+  if (RegOpenKeyExA(BaseKey(IsRelative(key)), PathOf(key).c_str(), 0, access_, &result) != ERROR_SUCCESS)
+    return nullptr;
   return result;
 }
 
 bool TRegistry::OpenKey(const std::string& key, bool canCreate) {
-  bool relative = IsRelative(key);
-  std::string path = relative ? key : key.substr(1);
+  const bool relative = IsRelative(key);
+  const std::string path = PathOf(key);
   HKEY opened = nullptr;
   LONG rc;
   if (!canCreate || path.empty()) {
@@ -78,14 +97,13 @@ bool TRegistry::OpenKey(const std::string& key, bool canCreate) {
                          nullptr, &opened, &disposition);
   }
   if (rc != ERROR_SUCCESS) return false;
-  if (currentKey_ != nullptr && relative) path = currentPath_ + "\\" + path;
-  ChangeKey(opened, std::move(path));
+  ChangeKey(opened, path, relative);
   return true;
 }
 
 bool TRegistry::OpenKeyReadOnly(const std::string& key) {
-  bool relative = IsRelative(key);
-  std::string path = relative ? key : key.substr(1);
+  const bool relative = IsRelative(key);
+  const std::string path = PathOf(key);
   // The widest read-only rights the key grants, as the library has always tried them.
   for (REGSAM rights :
        {static_cast<REGSAM>(KEY_READ), kStandardRightsRead | KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS,
@@ -93,8 +111,7 @@ bool TRegistry::OpenKeyReadOnly(const std::string& key) {
     HKEY opened = nullptr;
     if (RegOpenKeyExA(BaseKey(relative), path.c_str(), 0, rights, &opened) == ERROR_SUCCESS) {
       access_ = rights;
-      if (currentKey_ != nullptr && relative) path = currentPath_ + "\\" + path;
-      ChangeKey(opened, std::move(path));
+      ChangeKey(opened, path, relative);
       return true;
     }
   }
@@ -110,47 +127,33 @@ void TRegistry::CloseKey() {
 }
 
 bool TRegistry::CreateKey(const std::string& key) {
-  bool relative = IsRelative(key);
-  std::string path = relative ? key : key.substr(1);
-  HKEY created = nullptr;
+  qp::com::UniqueHKey created;
   DWORD disposition = 0;
-  if (RegCreateKeyExA(BaseKey(relative), path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
-                      nullptr, &created, &disposition) != ERROR_SUCCESS)
+  if (RegCreateKeyExA(BaseKey(IsRelative(key)), PathOf(key).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                      KEY_ALL_ACCESS, nullptr, created.put(), &disposition) != ERROR_SUCCESS)
     throw ERegistryException(Format("Failed to create key %s", key));
-  RegCloseKey(created);
   return true;
 }
 
 bool TRegistry::DeleteKey(const std::string& key) {
-  bool relative = IsRelative(key);
-  std::string path = relative ? key : key.substr(1);
-  HKEY oldKey = currentKey_;
-  HKEY doomed = GetKey(key);
-  if (doomed != nullptr) {
+  if (qp::com::UniqueHKey doomed(GetKey(key)); doomed) {
     // Subkeys go first, last to first, through this object with the doomed key made current.
-    currentKey_ = doomed;
-    try {
-      TRegKeyInfo info;
-      if (GetKeyInfo(info)) {
-        for (DWORD i = info.NumSubKeys; i-- > 0;) {
-          std::string name(info.MaxSubKeyLen + 1, '\0');
-          DWORD length = info.MaxSubKeyLen + 1;
-          if (RegEnumKeyExA(doomed, i, name.data(), &length, nullptr, nullptr, nullptr, nullptr) ==
-              ERROR_SUCCESS) {
-            name.resize(length);
-            DeleteKey(name);
-          }
+    const auto restore = qp::com::MakeScopeExit([this, oldKey = currentKey_] { currentKey_ = oldKey; });
+    currentKey_ = doomed.get();
+    TRegKeyInfo info;
+    if (GetKeyInfo(info)) {
+      for (DWORD i = info.NumSubKeys; i-- > 0;) {
+        std::string name(info.MaxSubKeyLen + 1, '\0');
+        DWORD length = info.MaxSubKeyLen + 1;
+        if (RegEnumKeyExA(doomed.get(), i, name.data(), &length, nullptr, nullptr, nullptr, nullptr) ==
+            ERROR_SUCCESS) {
+          name.resize(length);
+          DeleteKey(name);
         }
       }
-    } catch (...) {
-      currentKey_ = oldKey;
-      RegCloseKey(doomed);
-      throw;
     }
-    currentKey_ = oldKey;
-    RegCloseKey(doomed);
   }
-  return RegDeleteKeyA(BaseKey(relative), path.c_str()) == ERROR_SUCCESS;
+  return RegDeleteKeyA(BaseKey(IsRelative(key)), PathOf(key).c_str()) == ERROR_SUCCESS;
 }
 
 bool TRegistry::DeleteValue(const std::string& name) {
@@ -160,11 +163,9 @@ bool TRegistry::DeleteValue(const std::string& name) {
 bool TRegistry::KeyExists(const std::string& key) {
   REGSAM oldAccess = access_;
   access_ = kStandardRightsRead | KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS;
-  HKEY probe = GetKey(key);
+  const qp::com::UniqueHKey probe(GetKey(key));
   access_ = oldAccess;
-  if (probe == nullptr) return false;
-  RegCloseKey(probe);
-  return true;
+  return static_cast<bool>(probe);
 }
 
 bool TRegistry::ValueExists(const std::string& name) {
@@ -208,30 +209,18 @@ void TRegistry::GetKeyNames(std::vector<std::string>& strings) {
   strings.clear();
   TRegKeyInfo info;
   if (!GetKeyInfo(info)) return;
-  for (DWORD i = 0; i < info.NumSubKeys; ++i) {
-    std::string name(info.MaxSubKeyLen + 1, '\0');
-    DWORD length = info.MaxSubKeyLen + 1;
-    if (RegEnumKeyExA(currentKey_, i, name.data(), &length, nullptr, nullptr, nullptr, nullptr) !=
-        ERROR_SUCCESS)
-      length = 0;
-    name.resize(length);
-    strings.push_back(std::move(name));
-  }
+  ReadNames(info.NumSubKeys, info.MaxSubKeyLen, strings, [&](DWORD i, char* name, DWORD* length) {
+    return RegEnumKeyExA(currentKey_, i, name, length, nullptr, nullptr, nullptr, nullptr);
+  });
 }
 
 void TRegistry::GetValueNames(std::vector<std::string>& strings) {
   strings.clear();
   TRegKeyInfo info;
   if (!GetKeyInfo(info)) return;
-  for (DWORD i = 0; i < info.NumValues; ++i) {
-    std::string name(info.MaxValueLen + 1, '\0');
-    DWORD length = info.MaxValueLen + 1;
-    if (RegEnumValueA(currentKey_, i, name.data(), &length, nullptr, nullptr, nullptr, nullptr) !=
-        ERROR_SUCCESS)
-      length = 0;
-    name.resize(length);
-    strings.push_back(std::move(name));
-  }
+  ReadNames(info.NumValues, info.MaxValueLen, strings, [&](DWORD i, char* name, DWORD* length) {
+    return RegEnumValueA(currentKey_, i, name, length, nullptr, nullptr, nullptr, nullptr);
+  });
 }
 
 std::vector<std::string> TRegistry::GetKeyNames() {
@@ -268,7 +257,7 @@ std::string TRegistry::ReadString(const std::string& name) {
   TRegDataType regData;
   GetData(name, result.data(), static_cast<DWORD>(length), regData);
   if (regData != TRegDataType::rdString && regData != TRegDataType::rdExpandString) ReadError(name);
-  result.resize(result.find('\0') == std::string::npos ? result.size() : result.find('\0'));
+  if (const size_t end = result.find('\0'); end != std::string::npos) result.resize(end);
   return result;
 }
 

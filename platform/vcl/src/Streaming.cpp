@@ -6,6 +6,7 @@
 
 #include "FormText.h"
 #include "Internal.h"
+#include "qp/com/unique.h"
 
 namespace vcl {
 namespace detail {
@@ -19,6 +20,12 @@ const std::map<std::string, long long>& IntegerIdents() {
       {"clblue", 0xFF0000},   {"clfuchsia", 0xFF00FF},  {"claqua", 0xFFFF00},  {"clwhite", 0xFFFFFF},
       {"clnone", 0x1FFFFFFF}, {"cldefault", 0x20000000}};
   return idents;
+}
+
+// The value of a colour constant (without case), or nullptr.
+const long long* IntegerIdent(const std::string& ident) {
+  const auto found = IntegerIdents().find(LowerCase(ident));
+  return found == IntegerIdents().end() ? nullptr : &found->second;
 }
 
 std::string Join(const std::vector<std::string>& names) {
@@ -85,13 +92,8 @@ struct ReadContext {
       if (!cls->IsComponentClass()) Fail(form.line, "expected a component class but found " + form.className);
       Guard(form.line, [&] {
         gConstructingForReader = true;
-        try {
-          component = cls->Create(&root).release();
-        } catch (...) {
-          gConstructingForReader = false;
-          throw;
-        }
-        gConstructingForReader = false;
+        const auto reset = qp::com::MakeScopeExit([] { gConstructingForReader = false; });
+        component = cls->Create(&root).release();
       });
       created.push_back(component);
       IncludeState(*component, csLoading);
@@ -151,8 +153,8 @@ struct ReadContext {
         long long v = 0;
         if (value.kind == K::Integer) {
           v = value.integer;
-        } else if (value.kind == K::Ident && IntegerIdents().count(LowerCase(value.ident))) {
-          v = IntegerIdents().at(LowerCase(value.ident));
+        } else if (const long long* named = value.kind == K::Ident ? IntegerIdent(value.ident) : nullptr) {
+          v = *named;
         } else {
           Expected(instance, p, "an integer", value);
         }
@@ -402,6 +404,11 @@ struct WriteContext {
 
 // ---- TReader ------------------------------------------------------------------------------------------
 
+void TReader::Mismatch(const char* expected) const {
+  throw EReadError(Format("Line %d: expected %s for %s but found %s", value_->line, expected, qualified_,
+                          detail::DescribeValue(*value_)));
+}
+
 void TReader::DefineProperty(const std::string& name, const std::function<void(TReader&)>& read,
                              const std::function<void(TWriter&)>&, bool) {
   if (handled_ || !SameText(name, name_) || !read) return;
@@ -414,45 +421,33 @@ void TReader::DefineBinaryProperty(const std::string& name,
                                    const std::function<std::vector<uint8_t>()>&, bool) {
   if (handled_ || !SameText(name, name_) || !read) return;
   handled_ = true;
-  if (value_->kind != detail::FormValue::Kind::Binary)
-    throw EReadError(Format("Line %d: expected binary data {...} for %s but found %s", value_->line,
-                            qualified_, detail::DescribeValue(*value_)));
+  if (value_->kind != detail::FormValue::Kind::Binary) Mismatch("binary data {...}");
   read(value_->binary);
 }
 
 std::string TReader::ReadString() {
-  if (value_->kind != detail::FormValue::Kind::String || !value_->ansiFits)
-    throw EReadError(Format("Line %d: expected a string for %s but found %s", value_->line, qualified_,
-                            detail::DescribeValue(*value_)));
+  if (value_->kind != detail::FormValue::Kind::String || !value_->ansiFits) Mismatch("a string");
   return value_->ansi;
 }
 
 std::u16string TReader::ReadWideString() {
-  if (value_->kind != detail::FormValue::Kind::String)
-    throw EReadError(Format("Line %d: expected a string for %s but found %s", value_->line, qualified_,
-                            detail::DescribeValue(*value_)));
+  if (value_->kind != detail::FormValue::Kind::String) Mismatch("a string");
   return value_->wide;
 }
 
 int TReader::ReadInteger() {
-  if (value_->kind != detail::FormValue::Kind::Integer)
-    throw EReadError(Format("Line %d: expected an integer for %s but found %s", value_->line, qualified_,
-                            detail::DescribeValue(*value_)));
+  if (value_->kind != detail::FormValue::Kind::Integer) Mismatch("an integer");
   return static_cast<int>(value_->integer);
 }
 
 bool TReader::ReadBoolean() {
   const std::string ident = value_->kind == detail::FormValue::Kind::Ident ? value_->ident : std::string();
-  if (!SameText(ident, "True") && !SameText(ident, "False"))
-    throw EReadError(Format("Line %d: expected True or False for %s but found %s", value_->line, qualified_,
-                            detail::DescribeValue(*value_)));
+  if (!SameText(ident, "True") && !SameText(ident, "False")) Mismatch("True or False");
   return SameText(ident, "True");
 }
 
 std::string TReader::ReadIdent() {
-  if (value_->kind != detail::FormValue::Kind::Ident)
-    throw EReadError(Format("Line %d: expected an identifier for %s but found %s", value_->line, qualified_,
-                            detail::DescribeValue(*value_)));
+  if (value_->kind != detail::FormValue::Kind::Ident) Mismatch("an identifier");
   return value_->ident;
 }
 
@@ -465,9 +460,7 @@ std::vector<std::string> TReader::ReadStringList() {
       lines.push_back(v.ansi);
     }
   }
-  if (!ok)
-    throw EReadError(Format("Line %d: expected a list of strings ( ... ) for %s but found %s", value_->line,
-                            qualified_, detail::DescribeValue(*value_)));
+  if (!ok) Mismatch("a list of strings ( ... )");
   return lines;
 }
 
@@ -550,21 +543,6 @@ std::string WriteComponentText(const TComponent& root) {
   detail::WriteContext context{root, {}};
   context.WriteObject(root, 0, true);
   return context.out;
-}
-
-}  // namespace vcl
-
-namespace vcl {
-
-// A non-visual component's design position, stored as Left and Top when set.
-void TComponent::DefineProperties(TFiler& filer) {
-  const bool hasPosition = designLeft_ != 0 || designTop_ != 0;
-  filer.DefineProperty(
-      "Left", [this](TReader& r) { designLeft_ = r.ReadInteger(); },
-      [this](TWriter& w) { w.WriteInteger(designLeft_); }, hasPosition);
-  filer.DefineProperty(
-      "Top", [this](TReader& r) { designTop_ = r.ReadInteger(); },
-      [this](TWriter& w) { w.WriteInteger(designTop_); }, hasPosition);
 }
 
 }  // namespace vcl

@@ -1,7 +1,7 @@
 // Format and the text helpers of the class library.
 #include "vcl/SysUtils.h"
 
-#include <cstdio>
+#include "qp/com/registration.h"
 
 namespace vcl {
 namespace {
@@ -148,6 +148,10 @@ std::string FormatArgs(std::string_view format, const std::vector<TFormatArg>& a
   return out;
 }
 
+void ListIndexError(int index) {
+  throw EListError(Format("List index out of bounds (%d)", index));
+}
+
 std::string IntToStr(long long value) {
   return std::to_string(value);
 }
@@ -188,10 +192,15 @@ int StrToInt(std::string_view text) {
   return negative ? static_cast<int>(-static_cast<long long>(value)) : static_cast<int>(value);
 }
 
+namespace {
+char LowerChar(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+}  // namespace
+
 std::string LowerCase(std::string_view text) {
   std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  for (char& c : out) c = LowerChar(c);
   return out;
 }
 
@@ -202,8 +211,12 @@ std::string UpperCase(std::string_view text) {
   return out;
 }
 
+// Compared in place: class, property and component lookups call this for every candidate.
 bool SameText(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && LowerCase(a) == LowerCase(b);
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (LowerChar(a[i]) != LowerChar(b[i])) return false;
+  return true;
 }
 
 std::string Trim(std::string_view text) {
@@ -215,12 +228,7 @@ std::string Trim(std::string_view text) {
 }
 
 std::string GUIDToString(const GUID& guid) {
-  char buffer[40];
-  std::snprintf(buffer, sizeof buffer, "{%08lX-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
-                static_cast<unsigned long>(guid.Data1), static_cast<unsigned>(guid.Data2),
-                static_cast<unsigned>(guid.Data3), guid.Data4[0], guid.Data4[1], guid.Data4[2], guid.Data4[3],
-                guid.Data4[4], guid.Data4[5], guid.Data4[6], guid.Data4[7]);
-  return buffer;
+  return qp::com::GuidString(guid);
 }
 
 }  // namespace vcl

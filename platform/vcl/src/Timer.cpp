@@ -27,26 +27,23 @@ struct TimerAccess {
       if (it != Timers().end()) timer = it->second;
     }
     if (!timer) return;
-    // Nothing may unwind into the system's dispatching code.
-    try {
-      timer->Timer();
-    } catch (Exception& e) {
+    // Nothing may unwind into the system's dispatching code, not even from the exception handler.
+    const auto report = [timer](Exception& e) noexcept {
       try {
         Application().HandleException(timer, e);
       } catch (...) {
       }
+    };
+    try {
+      timer->Timer();
+    } catch (Exception& e) {
+      report(e);
     } catch (std::exception& e) {
       Exception wrapped(e.what());
-      try {
-        Application().HandleException(timer, wrapped);
-      } catch (...) {
-      }
+      report(wrapped);
     } catch (...) {
       Exception wrapped("External exception in a timer event");
-      try {
-        Application().HandleException(timer, wrapped);
-      } catch (...) {
-      }
+      report(wrapped);
     }
   }
 };

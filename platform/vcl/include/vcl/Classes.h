@@ -135,7 +135,6 @@ class TComponent : public TPersistent {
 
   void Insert(TComponent* component);
   void Remove(TComponent* component);
-  void NotifyAll(TComponent* component, TOperation operation);
   void SetReference(bool enable);
 
   TComponent* owner_ = nullptr;

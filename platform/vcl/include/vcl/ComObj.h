@@ -50,25 +50,11 @@ class TComObject : public TObject {
   TComObjectFactory* factory_ = nullptr;
 };
 
-// An automation object: IDispatch answered from the module's type library for its default interface.
+// An automation object: IDispatch answered from the module's type library for its default interface
+// (TAutoObjectOf supplies it).
 class TAutoObject : public TComObject {
  protected:
   TAutoObject() = default;
-  // The object's IDispatch (its default interface), for the IDispatch slots of its other dual interfaces.
-  virtual IDispatch* AutoDispatch() noexcept = 0;
-
-  // The IDispatch part of a further dual interface goes to the object's own IDispatch.
-  HRESULT AutoGetTypeInfoCount(UINT* count) { return AutoDispatch()->GetTypeInfoCount(count); }
-  HRESULT AutoGetTypeInfo(UINT index, LCID lcid, ITypeInfo** info) {
-    return AutoDispatch()->GetTypeInfo(index, lcid, info);
-  }
-  HRESULT AutoGetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID lcid, DISPID* ids) {
-    return AutoDispatch()->GetIDsOfNames(riid, names, count, lcid, ids);
-  }
-  HRESULT AutoInvoke(DISPID member, REFIID riid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
-                     EXCEPINFO* excepInfo, UINT* argErr) {
-    return AutoDispatch()->Invoke(member, riid, lcid, flags, params, result, excepInfo, argErr);
-  }
 };
 
 // The COM object of an automation class: Base holds the behaviour (a TAutoObject, possibly implementing
@@ -100,7 +86,6 @@ class TAutoObjectOf
  protected:
   TAutoObjectOf() = default;
   ~TAutoObjectOf() override = default;
-  IDispatch* AutoDispatch() noexcept override { return static_cast<DefaultInterface*>(this); }
 };
 
 // A class reference for a factory: how to construct an object of the class (reference count 1).

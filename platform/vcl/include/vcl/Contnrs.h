@@ -32,7 +32,7 @@ class TList : public TObject {
 
  protected:
   void Check(int index) const {
-    if (index < 0 || index >= Count()) throw EListError(Format("List index out of bounds (%d)", index));
+    if (index < 0 || index >= Count()) ListIndexError(index);
   }
   std::vector<T*> items_;
 };
@@ -54,7 +54,7 @@ class TObjectList : public TList<T> {
   }
   int Add(TOwned<T> item) { return Add(item.release()); }
   void Insert(int index, T* item) {
-    if (index < 0 || index > this->Count()) throw EListError(Format("List index out of bounds (%d)", index));
+    if (index < 0 || index > this->Count()) ListIndexError(index);
     this->items_.insert(this->items_.begin() + index, item);
   }
   // Takes the first occurrence out (and frees it when owning); returns its former index or -1.

@@ -78,7 +78,8 @@ class TRegistry {
  private:
   HKEY BaseKey(bool relative) const;
   HKEY GetKey(const std::string& key);  // opened with Access, or nullptr
-  void ChangeKey(HKEY key, std::string path);
+  // Makes `key` current; `path` is relative to the current path when `relative`.
+  void ChangeKey(HKEY key, const std::string& path, bool relative);
   int GetData(const std::string& name, void* buffer, DWORD size, TRegDataType& regData);
   void PutData(const std::string& name, const void* buffer, DWORD size, DWORD type);
 

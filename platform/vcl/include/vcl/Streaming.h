@@ -49,6 +49,8 @@ class TReader : public TFiler {
   TReader(TComponent* root, const std::string& name, const std::string& qualified,
           const detail::FormValue* value)
       : root_(root), name_(name), qualified_(qualified), value_(value) {}
+  // EReadError: the value is not of the `expected` kind.
+  [[noreturn]] void Mismatch(const char* expected) const;
 
   TComponent* root_;
   const std::string& name_;

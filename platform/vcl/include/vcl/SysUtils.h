@@ -111,6 +111,9 @@ std::string Format(std::string_view format, const Args&... args) {
   return FormatArgs(format, std::vector<TFormatArg>{TFormatArg(args)...});
 }
 
+// Raises EListError "List index out of bounds (<index>)", the one message of every indexed list.
+[[noreturn]] void ListIndexError(int index);
+
 std::string IntToStr(long long value);
 // Decimal, optionally signed, or hexadecimal with a $ (or 0x) prefix; blanks around are refused.
 // EConvertError "'%s' is not a valid integer value".

@@ -44,6 +44,17 @@ std::string FormatHResult(HRESULT code);
 namespace details {
 void ReportFailure(HRESULT code, const char* expression, const char* file, int line) noexcept;
 [[noreturn]] void ThrowFailure(HRESULT code, const char* expression, const char* file, int line);
+
+// fn's HRESULT, or S_OK for a void fn.
+template <class F>
+HRESULT CallForHResult(F& fn) {
+  if constexpr (std::is_void_v<std::invoke_result_t<F&>>) {
+    fn();
+    return S_OK;
+  } else {
+    return static_cast<HRESULT>(fn());
+  }
+}
 }  // namespace details
 
 // Throws ComError when hr failed; reports it to the logger first.
@@ -56,12 +67,7 @@ inline void ThrowIfFailed(HRESULT hr, std::source_location where = std::source_l
 template <class F>
 HRESULT ComBoundary(F&& fn, HRESULT fallback = E_UNEXPECTED) noexcept {
   try {
-    if constexpr (std::is_void_v<std::invoke_result_t<F&>>) {
-      fn();
-      return S_OK;
-    } else {
-      return static_cast<HRESULT>(fn());
-    }
+    return details::CallForHResult(fn);
   } catch (const ComError& e) {
     details::ReportFailure(e.Code(), e.what(), nullptr, 0);
     return e.Code();
@@ -82,12 +88,7 @@ HRESULT ComBoundary(F&& fn, HRESULT fallback = E_UNEXPECTED) noexcept {
 template <class F>
 HRESULT ComBoundaryAll(F&& fn, HRESULT code) noexcept {
   try {
-    if constexpr (std::is_void_v<std::invoke_result_t<F&>>) {
-      fn();
-      return S_OK;
-    } else {
-      return static_cast<HRESULT>(fn());
-    }
+    return details::CallForHResult(fn);
   } catch (const std::exception& e) {
     details::ReportFailure(code, e.what(), nullptr, 0);
   } catch (...) {
