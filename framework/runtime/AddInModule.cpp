@@ -64,7 +64,7 @@ void TzebOECOMAddInModule::DoAddinFinalize() {
 }
 
 void TzebOECOMAddInModule::DoError(const vcl::Exception& E) {
-  Trace("+ TzebOECOMAddInModule.DoError");
+  TraceScope trace("TzebOECOMAddInModule.DoError");
   bool handled = false;
   // Not guarded: what OnError raises goes to DoError's caller.
   if (onError_.Assigned()) onError_(E, handled);
@@ -72,11 +72,10 @@ void TzebOECOMAddInModule::DoError(const vcl::Exception& E) {
     vcl::MessageDlg(
         vcl::Format("%s error: the add-in has fired an exception.\r\n%s", addinName_, E.Message()),
         vcl::mtError, vcl::TMsgDlgButtons{vcl::mbOK}, 0);
-  Trace("- TzebOECOMAddInModule.DoError");
 }
 
 void TzebOECOMAddInModule::DoInitOEAPI() {
-  Trace("+ TzebOECOMAddInModule.DoInitOEAPI");
+  TraceScope trace("TzebOECOMAddInModule.DoInitOEAPI");
   // OEAPI reporting its start twice must not build the add-in into the host twice: the running
   // application object stays and the second report is ignored.
   if (oeApplication_) {
@@ -85,17 +84,15 @@ void TzebOECOMAddInModule::DoInitOEAPI() {
     oeApplication_ = std::make_unique<TzebOEApplication>(this);
     oeApplication_->Startup();
   }
-  Trace("- TzebOECOMAddInModule.DoInitOEAPI");
 }
 
 void TzebOECOMAddInModule::DoShutdownOEAPI() {
-  Trace("+ TzebOECOMAddInModule.DoShutdownOEAPI");
+  TraceScope trace("TzebOECOMAddInModule.DoShutdownOEAPI");
   if (oeApplication_) {
     // The shutdown handlers still see OEApplication; the object is freed also when Shutdown raises.
     auto free = qp::com::MakeScopeExit([this] { oeApplication_.reset(); });
     oeApplication_->Shutdown();
   }
-  Trace("- TzebOECOMAddInModule.DoShutdownOEAPI");
 }
 
 }  // namespace zeb

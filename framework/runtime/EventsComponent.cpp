@@ -15,9 +15,7 @@ vcl::TComponent* CheckedOwner(vcl::TComponent* owner) {
 TzebOEEvents::TzebOEEvents(vcl::TComponent* owner)
     : vcl::TComponent(CheckedOwner(owner)), module_(static_cast<TzebOECOMAddInModule*>(owner)) {}
 
-TzebOEEvents::~TzebOEEvents() {
-  module_ = nullptr;
-}
+TzebOEEvents::~TzebOEEvents() = default;
 
 // The published order is the stored form's order of the bindings: OnNewInspector comes last.
 void TzebOEEvents::DescribeClass(vcl::TClassBuilder<TzebOEEvents>& c) {

@@ -40,6 +40,19 @@ ComPtr<I> QueryDefault(const ComPtr<IUnknown>& server) {
   return intf;
 }
 
+// Advises the events before fetching the interface, so that none is missed; a server without the interface
+// leaves nothing advised.
+template <class I, class Advise, class Unadvise>
+ComPtr<I> QueryWithEvents(const ComPtr<IUnknown>& server, Advise advise, Unadvise unadvise) {
+  advise(server.get());
+  try {
+    return QueryDefault<I>(server);
+  } catch (...) {
+    unadvise();
+    throw;
+  }
+}
+
 int IntArg(vcl::TVariantArray params, std::size_t index) {
   if (index >= params.size()) vcl::OleServerError(DISP_E_BADPARAMCOUNT, "Missing event argument");
   return qp::com::VariantToInt32(params[index]);
@@ -146,14 +159,8 @@ void TOEAPIInit::SetServerData() {
 
 void TOEAPIInit::Connect() {
   if (intf_) return;
-  const ComPtr<IUnknown> server = GetServer();
-  ConnectEvents(server.get());
-  try {
-    intf_ = QueryDefault<IOEAPIInit>(server);
-  } catch (...) {
-    DisconnectEvents();
-    throw;
-  }
+  intf_ = QueryWithEvents<IOEAPIInit>(
+      GetServer(), [this](IUnknown* source) { ConnectEvents(source); }, [this] { DisconnectEvents(); });
 }
 
 void TOEAPIInit::Disconnect() {
@@ -204,14 +211,8 @@ void TOEMenuItem::SetServerData() {
 
 void TOEMenuItem::Connect() {
   if (intf_) return;
-  const ComPtr<IUnknown> server = GetServer();
-  ConnectEvents(server.get());
-  try {
-    intf_ = QueryDefault<IOEMenuItem>(server);
-  } catch (...) {
-    DisconnectEvents();
-    throw;
-  }
+  intf_ = QueryWithEvents<IOEMenuItem>(
+      GetServer(), [this](IUnknown* source) { ConnectEvents(source); }, [this] { DisconnectEvents(); });
 }
 
 void TOEMenuItem::ConnectTo(IOEMenuItem* intf) {
@@ -296,14 +297,8 @@ void TOEButton::SetServerData() {
 
 void TOEButton::Connect() {
   if (intf_) return;
-  const ComPtr<IUnknown> server = GetServer();
-  ConnectEvents(server.get());
-  try {
-    intf_ = QueryDefault<IOEButton>(server);
-  } catch (...) {
-    DisconnectEvents();
-    throw;
-  }
+  intf_ = QueryWithEvents<IOEButton>(
+      GetServer(), [this](IUnknown* source) { ConnectEvents(source); }, [this] { DisconnectEvents(); });
 }
 
 void TOEButton::ConnectTo(IOEButton* intf) {
@@ -401,14 +396,8 @@ void TOEAPIObj::SetServerData() {
 
 void TOEAPIObj::Connect() {
   if (intf_) return;
-  const ComPtr<IUnknown> server = GetServer();
-  ConnectEvents(server.get());
-  try {
-    intf_ = QueryDefault<IOEAPIObj>(server);
-  } catch (...) {
-    DisconnectEvents();
-    throw;
-  }
+  intf_ = QueryWithEvents<IOEAPIObj>(
+      GetServer(), [this](IUnknown* source) { ConnectEvents(source); }, [this] { DisconnectEvents(); });
 }
 
 void TOEAPIObj::Disconnect() {
@@ -594,14 +583,8 @@ void TOEFolderManager::SetServerData() {
 
 void TOEFolderManager::Connect() {
   if (intf_) return;
-  const ComPtr<IUnknown> server = GetServer();
-  ConnectEvents(server.get());
-  try {
-    intf_ = QueryDefault<IOEFolderManager>(server);
-  } catch (...) {
-    DisconnectEvents();
-    throw;
-  }
+  intf_ = QueryWithEvents<IOEFolderManager>(
+      GetServer(), [this](IUnknown* source) { ConnectEvents(source); }, [this] { DisconnectEvents(); });
 }
 
 void TOEFolderManager::Disconnect() {

@@ -26,7 +26,6 @@ bool IsSupportedHost(std::string_view imagePath, bool* isWindowsMail) {
 
 void TzebOEAddin::Initialize() {
   vcl::TAutoObject::Initialize();
-  oeapiInit_.reset();
   zeb::Trace("+ TzebOEAddin.Initialize " + ThreadText());
   char path[262] = "";
   const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
@@ -38,10 +37,7 @@ void TzebOEAddin::Initialize() {
   }
   auto* factory = dynamic_cast<TzebOEFactory*>(Factory());
   if (!factory) throw vcl::EInvalidCast("Invalid class typecast");
-  vcl::TOwned<vcl::TComponent> module = factory->ModuleClass()->Create(nullptr);
-  auto* typed = vcl::As<zeb::TzebOECOMAddInModule>(module.get());
-  module.release();
-  module_.reset(typed);
+  module_ = factory->CreateModule();
   if (isWindowsMail) module_->SetIsWindowsMail(true);
   oeapiInit_ = vcl::Create<oeapi::TOEAPIInit>(nullptr);
   oeapiInit_->SetConnectKind(vcl::ckNewInstance);
@@ -66,15 +62,13 @@ TzebOEAddin::~TzebOEAddin() {
 }
 
 void TzebOEAddin::DoInitOEAPI(vcl::TObject*) {
-  zeb::Trace("+ TzebOEAddin.DoInitOEAPI");
+  zeb::TraceScope trace("TzebOEAddin.DoInitOEAPI");
   if (module_) module_->DoInitOEAPI();
-  zeb::Trace("- TzebOEAddin.DoInitOEAPI");
 }
 
 void TzebOEAddin::DoShutdownOEAPI(vcl::TObject*) {
-  zeb::Trace("+ TzebOEAddin.DoShutdownOEAPI");
+  zeb::TraceScope trace("TzebOEAddin.DoShutdownOEAPI");
   if (module_) module_->DoShutdownOEAPI();
-  zeb::Trace("- TzebOEAddin.DoShutdownOEAPI");
 }
 
 HRESULT TzebOEAddin::OnConnection(IDispatch*, ext_ConnectMode, IDispatch*, SAFEARRAY**) {

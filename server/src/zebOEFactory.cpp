@@ -2,26 +2,21 @@
 #include "quillpost/zebOEFactory.h"
 
 #include "vcl/Registry.h"
-#include "zeb/AddInModule.h"
 
 namespace quillpost {
-namespace {
-
-// A temporary module: built from its stored form (OnCreate fires), freed when the step ends.
-vcl::TOwned<zeb::TzebOECOMAddInModule> CreateModule(vcl::TComponentClass moduleClass) {
-  vcl::TOwned<vcl::TComponent> component = moduleClass->Create(nullptr);
-  auto* module = dynamic_cast<zeb::TzebOECOMAddInModule*>(component.get());
-  if (!module) throw vcl::EInvalidCast("Invalid class typecast");
-  component.release();
-  return vcl::TOwned<zeb::TzebOECOMAddInModule>(module);
-}
-
-}  // namespace
 
 TzebOEFactory::TzebOEFactory(vcl::TComServer& ComServer, vcl::TComClass AutoClass, const CLSID& ClassID,
                              vcl::TComponentClass ModuleClass)
     : vcl::TAutoObjectFactory(ComServer, AutoClass, ClassID, vcl::ciMultiInstance, vcl::tmApartment),
       moduleClass_(ModuleClass) {}
+
+vcl::TOwned<zeb::TzebOECOMAddInModule> TzebOEFactory::CreateModule() const {
+  vcl::TOwned<vcl::TComponent> component = moduleClass_->Create(nullptr);
+  auto* module = dynamic_cast<zeb::TzebOECOMAddInModule*>(component.get());
+  if (!module) throw vcl::EInvalidCast("Invalid class typecast");
+  component.release();
+  return vcl::TOwned<zeb::TzebOECOMAddInModule>(module);
+}
 
 std::string TzebOEFactory::PluginValueName(const std::string& addinName) const {
   return addinName + " (" + ProgID() + ")";
@@ -40,7 +35,8 @@ void TzebOEFactory::UpdateRegistry(bool Register) {
 void TzebOEFactory::RegisterAddin() {
   vcl::TRegistry registry;
   registry.SetRootKey(HKEY_CURRENT_USER);
-  auto module = CreateModule(moduleClass_);
+  // A temporary module, freed when the step ends.
+  auto module = CreateModule();
   if (module->RegisterForAllUsers()) registry.SetRootKey(HKEY_LOCAL_MACHINE);
   // A key that cannot be opened (HKEY_LOCAL_MACHINE without rights) is skipped without a word.
   if (registry.OpenKey(kOEAPIPluginsKey, true)) {
@@ -53,7 +49,7 @@ void TzebOEFactory::RegisterAddin() {
 void TzebOEFactory::UnregisterAddin() {
   vcl::TRegistry registry;
   registry.SetRootKey(HKEY_CURRENT_USER);
-  auto module = CreateModule(moduleClass_);
+  auto module = CreateModule();
   module->DoBeforeAddinUnregister();
   if (module->RegisterForAllUsers()) registry.SetRootKey(HKEY_LOCAL_MACHINE);
   // The key stays, even empty: other plug-ins' values live there too.

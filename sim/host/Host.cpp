@@ -1,21 +1,12 @@
 // The simulated mail client's start-up and shutdown order and the run's output.
 #include "sim/host/Host.h"
 
-#include <algorithm>
-#include <cctype>
 #include <ostream>
 
+#include "sim/Text.h"
 #include "sim/host/HostPlatform.h"
 
 namespace sim {
-namespace {
-
-std::string LowerName(std::string name) {
-  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
-  return name;
-}
-
-}  // namespace
 
 Host::Host(HostOptions options) : options_(std::move(options)) {
   SimulatorOptions simOptions;
@@ -40,7 +31,7 @@ Host::~Host() {
 }
 
 std::string Host::MainCaption() const {
-  return LowerName(options_.processName) == "winmail.exe" ? "Windows Mail" : "Outlook Express";
+  return AsciiLower(options_.processName) == "winmail.exe" ? "Windows Mail" : "Outlook Express";
 }
 
 void Host::Start() {

@@ -15,6 +15,10 @@ namespace {
 
 constexpr UINT_PTR kContentTimer = 1;
 
+const char* const kWindowClasses[] = {HostWindows::kMainClass, HostWindows::kMessageViewClass,
+                                      HostWindows::kMessageListClass, HostWindows::kListViewClass,
+                                      HostWindows::kTreeViewClass};
+
 HINSTANCE ThisInstance() {
   return reinterpret_cast<HINSTANCE>(GetModuleHandleA(nullptr));
 }
@@ -50,17 +54,14 @@ HostWindows::HostWindows(Simulator& simulator, HostLog log, DWORD contentDelay)
 HostWindows::~HostWindows() {
   Destroy();
   if (classesRegistered_) {
-    for (const char* name :
-         {kMainClass, kMessageViewClass, kMessageListClass, kListViewClass, kTreeViewClass})
-      UnregisterClassA(name, ThisInstance());
+    for (const char* name : kWindowClasses) UnregisterClassA(name, ThisInstance());
   }
   if (current_ == this) current_ = nullptr;
 }
 
 void HostWindows::RegisterClasses() {
   if (classesRegistered_) return;
-  for (const char* name :
-       {kMainClass, kMessageViewClass, kMessageListClass, kListViewClass, kTreeViewClass}) {
+  for (const char* name : kWindowClasses) {
     WNDCLASSA wc{};
     wc.lpfnWndProc = &HostWindows::WindowProc;
     wc.hInstance = ThisInstance();

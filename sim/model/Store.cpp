@@ -79,14 +79,14 @@ int Message::AddPart(int parentHandle, MimePart part) {
 }
 
 std::u16string NormalizeSubject(std::u16string_view subject) {
-  auto lower = [](char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c; };
   std::u16string_view s = subject;
   for (;;) {
     while (!s.empty() && s.front() == u' ') s.remove_prefix(1);
     bool stripped = false;
     for (std::u16string_view prefix : {u"re:", u"fw:", u"fwd:", u"aw:", u"wg:"}) {
-      if (s.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), s.begin(),
-                                                  [&](char16_t a, char16_t b) { return a == lower(b); })) {
+      if (s.size() >= prefix.size() &&
+          std::equal(prefix.begin(), prefix.end(), s.begin(),
+                     [&](char16_t a, char16_t b) { return a == AsciiLower(b); })) {
         s.remove_prefix(prefix.size());
         stripped = true;
         break;
@@ -229,17 +229,19 @@ int Store::AddMessage(int folderId, Message message, int id) {
   return id;
 }
 
+Message& Store::RequireMessage(int msgId) {
+  Message* m = FindMessage(msgId);
+  if (!m) throw StoreError("no message " + std::to_string(msgId));
+  return *m;
+}
+
 int Store::CloneMessage(int msgId, int folderId) {
-  const Message* source = FindMessage(msgId);
-  if (!source) throw StoreError("no message " + std::to_string(msgId));
-  Message copy = *source;
-  return AddMessage(folderId, std::move(copy));
+  return AddMessage(folderId, RequireMessage(msgId));
 }
 
 void Store::RemoveMessage(int msgId) {
-  Message* m = FindMessage(msgId);
-  if (!m) throw StoreError("no message " + std::to_string(msgId));
-  const int folderId = m->folderId;
+  Message& m = RequireMessage(msgId);
+  const int folderId = m.folderId;
   auto& list = FindFolder(folderId)->messages;
   list.erase(std::remove(list.begin(), list.end(), msgId), list.end());
   messages_.erase(msgId);
@@ -247,42 +249,35 @@ void Store::RemoveMessage(int msgId) {
 }
 
 int Store::MoveMessage(int msgId, int folderId) {
-  Message* m = FindMessage(msgId);
-  if (!m) throw StoreError("no message " + std::to_string(msgId));
+  Message moved = RequireMessage(msgId);
   if (!FindFolder(folderId) || folderId == kRootId) throw StoreError("no folder " + std::to_string(folderId));
-  Message moved = *m;
   RemoveMessage(msgId);
   return AddMessage(folderId, std::move(moved), msgId);
 }
 
 void Store::SetState(int msgId, int state) {
-  Message* m = FindMessage(msgId);
-  if (!m) throw StoreError("no message " + std::to_string(msgId));
-  if (m->state == state) return;
-  m->state = state;
-  Notify(StoreChange::MessageChanged, m->folderId, msgId);
+  Message& m = RequireMessage(msgId);
+  if (m.state == state) return;
+  m.state = state;
+  Notify(StoreChange::MessageChanged, m.folderId, msgId);
 }
 
 void Store::SetMarked(int msgId, bool marked) {
-  Message* m = FindMessage(msgId);
-  if (!m) throw StoreError("no message " + std::to_string(msgId));
-  if (m->marked == marked) return;
-  m->marked = marked;
-  Notify(StoreChange::MessageChanged, m->folderId, msgId);
+  Message& m = RequireMessage(msgId);
+  if (m.marked == marked) return;
+  m.marked = marked;
+  Notify(StoreChange::MessageChanged, m.folderId, msgId);
 }
 
 void Store::SetUnread(int msgId, bool unread) {
-  Message* m = FindMessage(msgId);
-  if (!m) throw StoreError("no message " + std::to_string(msgId));
-  if (m->unread == unread) return;
-  m->unread = unread;
-  Notify(StoreChange::MessageChanged, m->folderId, msgId);
+  Message& m = RequireMessage(msgId);
+  if (m.unread == unread) return;
+  m.unread = unread;
+  Notify(StoreChange::MessageChanged, m.folderId, msgId);
 }
 
 void Store::Commit(int msgId) {
-  Message* m = FindMessage(msgId);
-  if (!m) throw StoreError("no message " + std::to_string(msgId));
-  Notify(StoreChange::MessageStateChanged, m->folderId, msgId);
+  Notify(StoreChange::MessageStateChanged, RequireMessage(msgId).folderId, msgId);
 }
 
 }  // namespace sim

@@ -1,5 +1,8 @@
 // The creatable OEAPI classes: their class objects, registered in the host process, and the toolbar ProgID.
+#include <iterator>
+
 #include "State.h"
+#include "qp/com/unique.h"
 #include "sim/Text.h"
 
 namespace sim {
@@ -60,26 +63,25 @@ HRESULT ClassObject::CreateInstance(IUnknown* outer, REFIID riid, void** ppv) {
 
 std::vector<DWORD> RegisterClasses(const LinkPtr& link) {
   std::vector<DWORD> cookies;
+  cookies.reserve(std::size(kClasses));
+  // A failure part-way (COM's refusal or no memory) leaves no class registered.
+  auto revoke = qp::com::MakeScopeExit([&cookies] { RevokeClasses(cookies); });
   for (const auto& c : kClasses) {
     auto factory = qp::com::Make<ClassObject>(link, *c.clsid, c.create);
     DWORD cookie = 0;
     const HRESULT hr = CoRegisterClassObject(*c.clsid, static_cast<IUnknown*>(factory.get()),
                                              CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie);
-    if (FAILED(hr)) {
-      for (DWORD done : cookies) CoRevokeClassObject(done);
-      throw qp::com::ComError(hr, std::string("CoRegisterClassObject failed for ") + c.name);
-    }
+    if (FAILED(hr)) throw qp::com::ComError(hr, std::string("CoRegisterClassObject failed for ") + c.name);
     cookies.push_back(cookie);
   }
   // CLSIDFromProgID("OEAPI.OEToolbar") reads HKCR\OEAPI.OEToolbar\CLSID.
   const std::string clsid = GuidText(oeapi::CLSID_OEToolbar);
-  HKEY key = nullptr;
+  qp::com::UniqueHKey key;
   if (RegCreateKeyExA(HKEY_CLASSES_ROOT, "OEAPI.OEToolbar\\CLSID", 0, nullptr, REG_OPTION_NON_VOLATILE,
-                      KEY_WRITE, nullptr, &key, nullptr) == ERROR_SUCCESS) {
-    RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(clsid.c_str()),
+                      KEY_WRITE, nullptr, key.put(), nullptr) == ERROR_SUCCESS)
+    RegSetValueExA(key.get(), nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(clsid.c_str()),
                    static_cast<DWORD>(clsid.size() + 1));
-    RegCloseKey(key);
-  }
+  revoke.dismiss();
   return cookies;
 }
 

@@ -11,16 +11,6 @@ oeapi::IOEFolder* NewFolder(const LinkPtr& link, SimulatorState& s, int folderId
   return qp::com::Make<FolderObj>(link, folderId).detach();
 }
 
-void DeleteOrMove(SimulatorState& s, int msgId, bool permanent) {
-  const Message* m = s.store().FindMessage(msgId);
-  if (!m) return;
-  const Folder* deleted = s.store().FindByKind(FolderKind::DeletedItems);
-  if (!permanent && deleted && m->folderId != deleted->id)
-    s.store().MoveMessage(msgId, deleted->id);
-  else
-    s.store().RemoveMessage(msgId);
-}
-
 }  // namespace
 
 // --- IOEFolderManager --------------------------------------------------------------------------------------
@@ -188,7 +178,7 @@ HRESULT FolderObj::DeleteMessage(LONG msgId, LONG permanent) {
                [&](SimulatorState& s) {
                  const Message* m = s.store().FindMessage(msgId);
                  if (!m || m->folderId != folderId_) return E_INVALIDARG;
-                 DeleteOrMove(s, msgId, permanent != 0);
+                 DeleteStoredMessage(s, msgId, permanent != 0);
                  return S_OK;
                });
 }
@@ -229,8 +219,15 @@ HRESULT FolderObj::IsKind5(LONG* result) {
   return IsKind(5, result);
 }
 
+// A message already in Deleted Items, or one deleted for good, leaves the store.
 void DeleteStoredMessage(SimulatorState& s, int msgId, bool permanent) {
-  DeleteOrMove(s, msgId, permanent);
+  const Message* m = s.store().FindMessage(msgId);
+  if (!m) return;
+  const Folder* deleted = s.store().FindByKind(FolderKind::DeletedItems);
+  if (!permanent && deleted && m->folderId != deleted->id)
+    s.store().MoveMessage(msgId, deleted->id);
+  else
+    s.store().RemoveMessage(msgId);
 }
 
 }  // namespace sim

@@ -1,6 +1,4 @@
 // OEAPI's message-window object and the window's HTML document.
-#include <algorithm>
-#include <cwctype>
 
 #include "State.h"
 #include "sim/Text.h"
@@ -172,15 +170,10 @@ constexpr DISPID kOuterHtmlDispid = 1002;
 
 HRESULT NamesToIds(const char16_t* known, DISPID id, LPOLESTR* names, UINT count, DISPID* ids) {
   if (!names || !ids || count == 0) return E_POINTER;
+  const std::u16string wanted = AsciiLower(known);
   HRESULT hr = S_OK;
   for (UINT i = 0; i < count; ++i) {
-    const std::u16string name = qp::com::ToU16(static_cast<const OLECHAR*>(names[i]));
-    std::u16string lower;
-    for (char16_t c : name) lower += (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c;
-    std::u16string wanted;
-    for (const char16_t* p = known; *p; ++p)
-      wanted += (*p >= u'A' && *p <= u'Z') ? static_cast<char16_t>(*p + 32) : *p;
-    if (i == 0 && lower == wanted) {
+    if (i == 0 && AsciiLower(qp::com::ToU16(static_cast<const OLECHAR*>(names[i]))) == wanted) {
       ids[i] = id;
     } else {
       ids[i] = DISPID_UNKNOWN;
@@ -192,8 +185,7 @@ HRESULT NamesToIds(const char16_t* known, DISPID id, LPOLESTR* names, UINT count
 
 // The body element's outer HTML: the document's own <body ...>...</body>, or the text wrapped in one.
 std::u16string OuterBody(const std::u16string& html) {
-  std::u16string lower;
-  for (char16_t c : html) lower += (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c;
+  const std::u16string lower = AsciiLower(html);
   const auto start = lower.find(u"<body");
   if (start == std::u16string::npos) return u"<BODY>" + html + u"</BODY>";
   const auto end = lower.rfind(u"</body>");
@@ -203,19 +195,9 @@ std::u16string OuterBody(const std::u16string& html) {
 
 }  // namespace
 
-HRESULT HtmlDocumentObj::GetTypeInfoCount(UINT* count) {
-  if (!count) return E_POINTER;
-  *count = 0;
-  return S_OK;
-}
-
-HRESULT HtmlDocumentObj::GetTypeInfo(UINT, LCID, ITypeInfo** info) {
-  if (info) *info = nullptr;
-  return E_NOTIMPL;
-}
-
 HRESULT HtmlDocumentObj::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) {
-  return NamesToIds(oeapi::kHTMLDocumentBodyName, kBodyDispid, names, count, ids);
+  return qp::com::ComBoundary(
+      [&] { return NamesToIds(oeapi::kHTMLDocumentBodyName, kBodyDispid, names, count, ids); });
 }
 
 HRESULT HtmlDocumentObj::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS*, VARIANT* result, EXCEPINFO*,
@@ -240,19 +222,9 @@ HRESULT HtmlDocumentObj::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS*
   });
 }
 
-HRESULT HtmlElementObj::GetTypeInfoCount(UINT* count) {
-  if (!count) return E_POINTER;
-  *count = 0;
-  return S_OK;
-}
-
-HRESULT HtmlElementObj::GetTypeInfo(UINT, LCID, ITypeInfo** info) {
-  if (info) *info = nullptr;
-  return E_NOTIMPL;
-}
-
 HRESULT HtmlElementObj::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) {
-  return NamesToIds(oeapi::kHTMLElementOuterHTMLName, kOuterHtmlDispid, names, count, ids);
+  return qp::com::ComBoundary(
+      [&] { return NamesToIds(oeapi::kHTMLElementOuterHTMLName, kOuterHtmlDispid, names, count, ids); });
 }
 
 HRESULT HtmlElementObj::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS*, VARIANT* result, EXCEPINFO*,

@@ -21,9 +21,9 @@ struct Link {
 };
 using LinkPtr = std::shared_ptr<Link>;
 
-// IDispatch of an object that is only called through its vtable.
+// IDispatch without type information: the plug-in never asks the simulated objects for any.
 template <class I>
-class Dispatchless : public I {
+class TypelessDispatch : public I {
  public:
   using ComInterface = I;
   HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
@@ -35,6 +35,12 @@ class Dispatchless : public I {
     if (info) *info = nullptr;
     return E_NOTIMPL;
   }
+};
+
+// IDispatch of an object that is only called through its vtable: it knows no names.
+template <class I>
+class Dispatchless : public TypelessDispatch<I> {
+ public:
   HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override {
     return DISP_E_UNKNOWNNAME;
   }

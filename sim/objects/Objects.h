@@ -221,11 +221,10 @@ class MsgWndObj final : public ComObject<MsgWndObj, Dispatchless<oeapi::IOEMsgWn
 };
 
 // The HTML document of a message window and its body element, answered through IDispatch by name.
-class HtmlDocumentObj final : public ComObject<HtmlDocumentObj, oeapi::HTMLDocument2Dispatch> {
+class HtmlDocumentObj final
+    : public ComObject<HtmlDocumentObj, TypelessDispatch<oeapi::HTMLDocument2Dispatch>> {
  public:
   HtmlDocumentObj(LinkPtr link, long msgWndId) : link_(std::move(link)), msgWndId_(msgWndId) {}
-  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override;
-  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo** info) override;
   HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override;
   HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
                                    EXCEPINFO*, UINT*) override;
@@ -236,11 +235,9 @@ class HtmlDocumentObj final : public ComObject<HtmlDocumentObj, oeapi::HTMLDocum
   long msgWndId_;
 };
 
-class HtmlElementObj final : public ComObject<HtmlElementObj, oeapi::HTMLElementDispatch> {
+class HtmlElementObj final : public ComObject<HtmlElementObj, TypelessDispatch<oeapi::HTMLElementDispatch>> {
  public:
   HtmlElementObj(LinkPtr link, long msgWndId) : link_(std::move(link)), msgWndId_(msgWndId) {}
-  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override;
-  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo** info) override;
   HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override;
   HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
                                    EXCEPINFO*, UINT*) override;

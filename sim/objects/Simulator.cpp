@@ -4,6 +4,17 @@
 #include "State.h"
 
 namespace sim {
+namespace {
+
+// Fires on a held copy of the list: a handler that releases an init object changes the list meanwhile.
+void FireInitObjects(SimulatorState& s, DISPID dispid) {
+  std::vector<ComPtr<InitObj>> targets;
+  for (InitObj* obj : s.initObjects) targets.push_back(ComPtr<InitObj>::copy(obj));
+  for (auto& obj : targets) obj->Fire(dispid);
+  s.DeliverPending();
+}
+
+}  // namespace
 
 Simulator::Simulator(SimulatorOptions options)
     : options_(std::move(options)),
@@ -40,18 +51,12 @@ void Simulator::SetMainWindow(HWND mainWindow) {
 
 void Simulator::FireInit() {
   journal_.RecordEvent("IOEAPIInit.OnInitOEAPI()");
-  std::vector<ComPtr<InitObj>> targets;
-  for (InitObj* obj : state_->initObjects) targets.push_back(ComPtr<InitObj>::copy(obj));
-  for (auto& obj : targets) obj->Fire(oeapi::dispids::OEAPIInit::OnInitOEAPI);
-  state_->DeliverPending();
+  FireInitObjects(*state_, oeapi::dispids::OEAPIInit::OnInitOEAPI);
 }
 
 void Simulator::FireShutdown() {
   journal_.RecordEvent("IOEAPIInit.OnShutdownOEAPI()");
-  std::vector<ComPtr<InitObj>> targets;
-  for (InitObj* obj : state_->initObjects) targets.push_back(ComPtr<InitObj>::copy(obj));
-  for (auto& obj : targets) obj->Fire(oeapi::dispids::OEAPIInit::OnShutdownOEAPI);
-  state_->DeliverPending();
+  FireInitObjects(*state_, oeapi::dispids::OEAPIInit::OnShutdownOEAPI);
 }
 
 std::size_t Simulator::InitObjectCount() const {

@@ -3,6 +3,7 @@
 #include "State.h"
 
 #include <algorithm>
+#include <span>
 
 #include "sim/Text.h"
 
@@ -64,6 +65,48 @@ void FireOn(qp::com::ConnectionPoint* point, DISPID dispid, const std::vector<lo
   point->FireVariants(dispid, view);
 }
 
+// A window's own copy of a template's state, made from the template on the first change (create); before
+// that, and for msgWndId 0, the template itself.
+template <class Data>
+Data* TemplateOrInstance(SimulatorState& s, std::map<long, Data>& templates,
+                         std::map<long, Data> WindowData::*instances, long id, long msgWndId, bool create) {
+  auto it = templates.find(id);
+  if (it == templates.end()) return nullptr;
+  if (msgWndId == 0) return &it->second;
+  WindowData* w = s.FindWindow(msgWndId);
+  if (!w) return nullptr;
+  auto& own = w->*instances;
+  auto inst = own.find(id);
+  if (inst != own.end()) return &inst->second;
+  if (!create) return &it->second;
+  return &own.emplace(id, it->second).first->second;
+}
+
+// One COM object per template and per window instance, so the plug-in sees the same object each time.
+template <class I, class Data, class Obj>
+ComPtr<I> SharedObject(SimulatorState& s, const std::map<long, Data>& templates,
+                       std::map<long, ComPtr<Obj>>& templateObjects,
+                       std::map<long, ComPtr<Obj>> WindowData::*windowObjects, long id, long msgWndId) {
+  if (!templates.count(id)) return {};
+  std::map<long, ComPtr<Obj>>* objects = &templateObjects;
+  if (msgWndId != 0) {
+    WindowData* w = s.FindWindow(msgWndId);
+    if (!w) return {};
+    objects = &(w->*windowObjects);
+  }
+  auto& slot = (*objects)[id];
+  if (!slot) slot = qp::com::Make<Obj>(s.link, id, msgWndId);
+  return ComPtr<I>::copy(slot.get());
+}
+
+// Fires on held copies of the live objects: a handler that releases one changes the list meanwhile.
+template <class Obj>
+void FireEach(const std::vector<Obj*>& live, DISPID dispid, const std::vector<long>& args) {
+  std::vector<ComPtr<Obj>> targets;
+  for (Obj* obj : live) targets.push_back(ComPtr<Obj>::copy(obj));
+  for (auto& obj : targets) FireOn(obj->Events(), dispid, args);
+}
+
 // "&File" and "File" are the same caption.
 std::u16string Plain(std::u16string_view caption) {
   std::u16string out;
@@ -115,18 +158,14 @@ void SimulatorState::BuildHostBars() {
   build(kMainMenus, kMainMenus_, std::size(kMainMenus_));
   build(kReadMenus, kReadMenus_, std::size(kReadMenus_));
   build(kComposeMenus, kComposeMenus_, std::size(kComposeMenus_));
-  auto bar = [this](ToolbarData::Place place, int types, std::initializer_list<const char16_t*> captions) {
+  auto bar = [this](ToolbarData::Place place, int types, std::span<const char16_t* const> captions) {
     const long id = AddToolbar(place, types, 0);
     for (const char16_t* caption : captions) buttons[AddButton(id, 0, false, caption, 0)].fromHost = true;
     return id;
   };
-  mainStandard = bar(ToolbarData::Place::MainStandard, 0, {});
-  for (const char16_t* c : kMainButtons) buttons[AddButton(mainStandard, 0, false, c, 0)].fromHost = true;
-  readStandard = bar(ToolbarData::Place::MsgWndStandard, 1, {});
-  for (const char16_t* c : kReadButtons) buttons[AddButton(readStandard, 0, false, c, 0)].fromHost = true;
-  composeStandard = bar(ToolbarData::Place::MsgWndStandard, 2, {});
-  for (const char16_t* c : kComposeButtons)
-    buttons[AddButton(composeStandard, 0, false, c, 0)].fromHost = true;
+  mainStandard = bar(ToolbarData::Place::MainStandard, 0, kMainButtons);
+  readStandard = bar(ToolbarData::Place::MsgWndStandard, 1, kReadButtons);
+  composeStandard = bar(ToolbarData::Place::MsgWndStandard, 2, kComposeButtons);
   bothStandard = bar(ToolbarData::Place::MsgWndStandard, 3, {});
 }
 
@@ -138,16 +177,12 @@ ApiObj* SimulatorState::FindMainObject(long objectId) {
 
 void SimulatorState::FireMain(DISPID dispid, const char* name, std::vector<long> args) {
   journal().RecordEvent(std::string("IOEAPIObj.") + name + "(" + ArgsText(args) + ")");
-  std::vector<ComPtr<ApiObj>> targets;
-  for (ApiObj* obj : mainObjects) targets.push_back(ComPtr<ApiObj>::copy(obj));
-  for (auto& obj : targets) FireOn(obj->Events(), dispid, args);
+  FireEach(mainObjects, dispid, args);
 }
 
 void SimulatorState::FireFolderManagers(DISPID dispid, const char* name, std::vector<long> args) {
   journal().RecordEvent(std::string("IOEFolderManager.") + name + "(" + ArgsText(args) + ")");
-  std::vector<ComPtr<FolderManagerObj>> targets;
-  for (FolderManagerObj* obj : folderManagers) targets.push_back(ComPtr<FolderManagerObj>::copy(obj));
-  for (auto& obj : targets) FireOn(obj->Events(), dispid, args);
+  FireEach(folderManagers, dispid, args);
 }
 
 void SimulatorState::FireItem(long itemId, DISPID dispid, const char* name, std::vector<long> args) {
@@ -307,29 +342,11 @@ void SimulatorState::DestroyMenuItem(long id) {
 }
 
 MenuItemData* SimulatorState::ItemState(long id, long msgWndId, bool create) {
-  auto it = items.find(id);
-  if (it == items.end()) return nullptr;
-  if (msgWndId == 0) return &it->second;
-  WindowData* w = FindWindow(msgWndId);
-  if (!w) return nullptr;
-  auto inst = w->items.find(id);
-  if (inst != w->items.end()) return &inst->second;
-  if (!create) return &it->second;
-  return &w->items.emplace(id, it->second).first->second;
+  return TemplateOrInstance(*this, items, &WindowData::items, id, msgWndId, create);
 }
 
 ComPtr<oeapi::IOEMenuItem> SimulatorState::ItemObject(long id, long msgWndId) {
-  if (!items.count(id)) return {};
-  if (msgWndId == 0) {
-    auto& slot = itemObjects[id];
-    if (!slot) slot = qp::com::Make<MenuItemObj>(link, id, 0);
-    return ComPtr<oeapi::IOEMenuItem>::copy(slot.get());
-  }
-  WindowData* w = FindWindow(msgWndId);
-  if (!w) return {};
-  auto& slot = w->itemObjects[id];
-  if (!slot) slot = qp::com::Make<MenuItemObj>(link, id, msgWndId);
-  return ComPtr<oeapi::IOEMenuItem>::copy(slot.get());
+  return SharedObject<oeapi::IOEMenuItem>(*this, items, itemObjects, &WindowData::itemObjects, id, msgWndId);
 }
 
 void SimulatorState::ReleaseMenusOf(long owner) {
@@ -402,27 +419,11 @@ void SimulatorState::DestroyToolbar(long id) {
 }
 
 ButtonData* SimulatorState::ButtonState(long id, long msgWndId, bool create) {
-  auto it = buttons.find(id);
-  if (it == buttons.end()) return nullptr;
-  if (msgWndId == 0) return &it->second;
-  WindowData* w = FindWindow(msgWndId);
-  if (!w) return nullptr;
-  auto inst = w->buttons.find(id);
-  if (inst != w->buttons.end()) return &inst->second;
-  if (!create) return &it->second;
-  return &w->buttons.emplace(id, it->second).first->second;
+  return TemplateOrInstance(*this, buttons, &WindowData::buttons, id, msgWndId, create);
 }
 
 ToolbarData* SimulatorState::ToolbarState(long id, long msgWndId, bool create) {
-  auto it = toolbars.find(id);
-  if (it == toolbars.end()) return nullptr;
-  if (msgWndId == 0) return &it->second;
-  WindowData* w = FindWindow(msgWndId);
-  if (!w) return nullptr;
-  auto inst = w->toolbars.find(id);
-  if (inst != w->toolbars.end()) return &inst->second;
-  if (!create) return &it->second;
-  return &w->toolbars.emplace(id, it->second).first->second;
+  return TemplateOrInstance(*this, toolbars, &WindowData::toolbars, id, msgWndId, create);
 }
 
 bool SimulatorState::ToolbarInWindow(const ToolbarData& t, int kind) const {
@@ -431,17 +432,8 @@ bool SimulatorState::ToolbarInWindow(const ToolbarData& t, int kind) const {
 }
 
 ComPtr<oeapi::IOEButton> SimulatorState::ButtonObject(long id, long msgWndId) {
-  if (!buttons.count(id)) return {};
-  if (msgWndId == 0) {
-    auto& slot = buttonObjects[id];
-    if (!slot) slot = qp::com::Make<ButtonObj>(link, id, 0);
-    return ComPtr<oeapi::IOEButton>::copy(slot.get());
-  }
-  WindowData* w = FindWindow(msgWndId);
-  if (!w) return {};
-  auto& slot = w->buttonObjects[id];
-  if (!slot) slot = qp::com::Make<ButtonObj>(link, id, msgWndId);
-  return ComPtr<oeapi::IOEButton>::copy(slot.get());
+  return SharedObject<oeapi::IOEButton>(*this, buttons, buttonObjects, &WindowData::buttonObjects, id,
+                                        msgWndId);
 }
 
 void SimulatorState::ReleaseToolbarsOf(long owner) {

@@ -187,9 +187,6 @@ void DeleteStoredMessage(SimulatorState& s, int msgId, bool permanent);  // to D
 HWND CreateMessageWindow(SimulatorState& state, HWND owner, int kind, const std::u16string& subject);
 void DestroyMessageWindow(HWND window);
 
-}  // namespace sim
-
-namespace sim {
 // CoRegisterClassObject for every creatable class; returns the cookies (throws qp::com::ComError).
 std::vector<DWORD> RegisterClasses(const LinkPtr& link);
 void RevokeClasses(std::vector<DWORD>& cookies);

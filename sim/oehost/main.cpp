@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "sim/Text.h"
 #include "sim/host/Host.h"
 #include "sim/host/HostPlatform.h"
 #include "sim/host/ScriptRunner.h"
@@ -58,8 +59,7 @@ std::optional<Arguments> Parse(int argc, char** argv) {
 }
 
 std::string ImagePathFor(std::string name) {
-  std::string lower;
-  for (char c : name) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  const std::string lower = sim::AsciiLower(name);
   if (lower == "msimn" || lower == "msimn.exe") return "C:\\Program Files\\Outlook Express\\msimn.exe";
   if (lower == "winmail" || lower == "winmail.exe") return "C:\\Program Files\\Windows Mail\\winmail.exe";
   if (name.find('.') == std::string::npos) name += ".exe";

@@ -8,6 +8,7 @@
 #include <optional>
 #include <sstream>
 
+#include "sim/Text.h"
 #include "sim/host/Script.h"
 
 namespace sim {
@@ -23,11 +24,6 @@ struct Token {
 struct LineError {
   std::string message;
 };
-
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-  return text;
-}
 
 std::string Quote(const std::string& text) {
   return "\"" + text + "\"";
@@ -122,7 +118,7 @@ KeyChord ParseChord(const std::string& text) {
   }
   parts.push_back(part);
   for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
-    std::string mod = Lower(parts[i]);
+    std::string mod = AsciiLower(parts[i]);
     bool* flag = mod == "ctrl" || mod == "control" ? &chord.ctrl
                  : mod == "shift"                  ? &chord.shift
                  : mod == "alt"                    ? &chord.alt
@@ -135,7 +131,7 @@ KeyChord ParseChord(const std::string& text) {
   std::string key = parts.back();
   if (key.size() == 1 && std::isalnum(static_cast<unsigned char>(key[0]))) {
     chord.vk = static_cast<unsigned>(std::toupper(static_cast<unsigned char>(key[0])));
-  } else if (auto it = KeyNames().find(Lower(key)); it != KeyNames().end()) {
+  } else if (auto it = KeyNames().find(AsciiLower(key)); it != KeyNames().end()) {
     chord.vk = it->second;
   } else {
     throw LineError{"unknown key \"" + key + "\" in \"" + text + "\""};
@@ -159,13 +155,13 @@ class LineParser {
   bool AtEnd() const { return pos_ >= tokens_.size(); }
   // The next token is this keyword (unquoted, any letter case); consumed when it is.
   bool Accept(const std::string& keyword) {
-    if (AtEnd() || tokens_[pos_].quoted || Lower(tokens_[pos_].text) != keyword) return false;
+    if (AtEnd() || tokens_[pos_].quoted || AsciiLower(tokens_[pos_].text) != keyword) return false;
     ++pos_;
     return true;
   }
   bool PeekKeyword(const std::string& keyword, std::size_t ahead = 0) const {
     std::size_t at = pos_ + ahead;
-    return at < tokens_.size() && !tokens_[at].quoted && Lower(tokens_[at].text) == keyword;
+    return at < tokens_.size() && !tokens_[at].quoted && AsciiLower(tokens_[at].text) == keyword;
   }
   void Expect(const std::string& keyword, const std::string& what) {
     if (!Accept(keyword)) throw LineError{"expected \"" + keyword + "\" " + what + Found()};
@@ -254,7 +250,7 @@ std::string FolderArg(LineParser& p) {
 }
 
 std::string ParseField(LineParser& p) {
-  std::string field = Lower(p.Text("the field (subject, body, to or cc)"));
+  std::string field = AsciiLower(p.Text("the field (subject, body, to or cc)"));
   if (field != "subject" && field != "body" && field != "to" && field != "cc")
     throw LineError{"unknown field \"" + field + "\" (subject, body, to or cc)"};
   return field;
@@ -263,8 +259,8 @@ std::string ParseField(LineParser& p) {
 std::string ParseControlState(LineParser& p) {
   static const char* states[] = {"enabled", "disabled", "present", "absent",
                                  "visible", "hidden",   "checked", "unchecked"};
-  std::string state =
-      Lower(p.Text("the state (enabled, disabled, present, absent, visible, hidden, checked, unchecked)"));
+  std::string state = AsciiLower(
+      p.Text("the state (enabled, disabled, present, absent, visible, hidden, checked, unchecked)"));
   if (std::find(std::begin(states), std::end(states), state) == std::end(states))
     throw LineError{"unknown state \"" + state +
                     "\" (enabled, disabled, present, absent, visible, hidden, checked, unchecked)"};
@@ -388,7 +384,7 @@ void ParseExpect(LineParser& p, Command& c) {
 
 void ParseCommand(LineParser& p, Command& c) {
   Token verb = p.Next("a command");
-  std::string v = Lower(verb.text);
+  std::string v = AsciiLower(verb.text);
   if (verb.quoted) throw LineError{"a line must start with a command, not with quoted text"};
   if (v == "echo") {
     c.verb = Verb::Echo;
@@ -501,7 +497,7 @@ void ParseCommand(LineParser& p, Command& c) {
     p.Expect("dialog", "after answer");
     c.verb = Verb::AnswerDialog;
     std::string answer = p.Text("the answer (OK, Cancel, Yes, No, Retry, Abort, Ignore)");
-    auto it = DialogAnswers().find(Lower(answer));
+    auto it = DialogAnswers().find(AsciiLower(answer));
     if (it == DialogAnswers().end())
       throw LineError{"unknown answer \"" + answer + "\" (OK, Cancel, Yes, No, Retry, Abort, Ignore)"};
     c.number = it->second;
@@ -512,7 +508,7 @@ void ParseCommand(LineParser& p, Command& c) {
       c.target = p.WindowTarget();
     } else if (!p.AtEnd()) {
       static const char* parts[] = {"menus", "toolbars", "folders", "messages", "windows", "dialogs"};
-      c.field = Lower(p.Text("what to show"));
+      c.field = AsciiLower(p.Text("what to show"));
       if (std::find(std::begin(parts), std::end(parts), c.field) == std::end(parts))
         throw LineError{"unknown part \"" + c.field +
                         "\" to show (menus, toolbars, folders, messages, windows, "

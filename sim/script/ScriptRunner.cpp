@@ -21,12 +21,6 @@ struct StepError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-std::u16string LowerU16(std::u16string text) {
-  for (auto& c : text)
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-  return text;
-}
-
 std::u16string U16(const std::string& utf8) {
   return FromUtf8Lossy(utf8);
 }
@@ -369,7 +363,6 @@ class Runner {
         Message message;
         message.unread = true;
         message.headers[header::Subject] = U16(c.words[0]);
-        message.headers[header::NormalizedSubject] = NormalizeSubject(U16(c.words[0]));
         if (!c.from.empty()) message.headers[header::From] = U16(c.from);
         if (!c.to.empty()) message.headers[header::To] = U16(c.to);
         MimePart body;
@@ -602,11 +595,11 @@ class Runner {
       }
       case ExpectKind::Sent: {
         const auto& sent = Sim().SentMessages();
+        const std::u16string subject = U16(c.messages[0].subject);
         bool present = false;
         for (int id : sent) {
           const Message* m = Sim().GetStore().FindMessage(id);
-          if (c.messages[0].id ? id == c.messages[0].id
-                               : (m && m->Header(header::Subject) == U16(c.messages[0].subject)))
+          if (c.messages[0].id ? id == c.messages[0].id : (m && m->Header(header::Subject) == subject))
             present = true;
         }
         expected = std::string(e.negated ? "not sent: " : "sent: ") +
@@ -728,30 +721,31 @@ std::u16string Normalized(const std::u16string& caption) {
     text += ch;
   }
   while (!text.empty() && text.back() == u' ') text.pop_back();
-  return LowerU16(text);
+  return AsciiLower(text);
 }
 
 }  // namespace
 
 bool CaptionMatches(const std::u16string& caption, const std::string& name) {
-  std::u16string wanted = LowerU16(U16(name));
-  return LowerU16(caption) == wanted || Normalized(caption) == Normalized(U16(name));
+  std::u16string wanted = AsciiLower(U16(name));
+  return AsciiLower(caption) == wanted || Normalized(caption) == Normalized(U16(name));
 }
 
 std::optional<int> FindFolder(Simulator& simulator, const std::string& nameOrPath) {
   const Store& store = simulator.GetStore();
-  std::u16string wanted = LowerU16(U16(nameOrPath));
+  std::u16string wanted = AsciiLower(U16(nameOrPath));
   for (int id : store.FolderOrder()) {
     if (id == Store::kRootId) continue;
-    if (LowerU16(store.FindFolder(id)->name) == wanted) return id;
+    if (AsciiLower(store.FindFolder(id)->name) == wanted) return id;
   }
   if (nameOrPath.find('/') == std::string::npos) return std::nullopt;
   int at = Store::kRootId;
   for (const std::string& part : SplitPath(nameOrPath)) {
     const sim::Folder* folder = store.FindFolder(at);
+    const std::u16string wantedPart = AsciiLower(U16(part));
     int next = -1;
     for (int child : folder->children)
-      if (LowerU16(store.FindFolder(child)->name) == LowerU16(U16(part))) {
+      if (AsciiLower(store.FindFolder(child)->name) == wantedPart) {
         next = child;
         break;
       }

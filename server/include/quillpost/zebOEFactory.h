@@ -6,6 +6,7 @@
 
 #include "vcl/ComObj.h"
 #include "vcl/System.h"
+#include "zeb/AddInModule.h"
 
 namespace quillpost {
 
@@ -19,6 +20,9 @@ class TzebOEFactory : public vcl::TAutoObjectFactory {
                 vcl::TComponentClass ModuleClass);
 
   vcl::TComponentClass ModuleClass() const noexcept { return moduleClass_; }
+  // A new module of ModuleClass, built from its stored form (OnCreate fires), without owner; EInvalidCast
+  // when the class is no add-in module.
+  vcl::TOwned<zeb::TzebOECOMAddInModule> CreateModule() const;
 
   // Registration: the COM class keys, then the plug-in list value. Unregistration: the value, then the keys.
   void UpdateRegistry(bool Register) override;

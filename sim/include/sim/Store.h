@@ -135,6 +135,7 @@ class Store {
   void Notify(int code, int folderId, int objId, int newParentId = 0);
   int ParentForEvent(int parentId) const { return parentId == kRootId ? kRootAsParent : parentId; }
   bool IsBelow(int id, int ancestor) const;
+  Message& RequireMessage(int msgId);  // StoreError "no message <id>" when there is none
 
   std::map<int, Folder> folders_;
   std::map<int, Message> messages_;

@@ -1,4 +1,4 @@
-// UTF-8 <-> UTF-16 for the simulator's files, journal and views.
+// Text helpers of the simulator: UTF-8 <-> UTF-16 for its files, journal and views, and ASCII case folding.
 #pragma once
 
 #include <optional>
@@ -12,5 +12,22 @@ std::string ToUtf8(std::u16string_view text);
 std::optional<std::u16string> FromUtf8(std::string_view bytes);
 // Invalid bytes become U+FFFD.
 std::u16string FromUtf8Lossy(std::string_view bytes);
+
+// Only A-Z are folded: the names and keywords compared this way are ASCII; other letters stay as they are.
+constexpr char16_t AsciiLower(char16_t c) noexcept {
+  return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + (u'a' - u'A')) : c;
+}
+inline std::u16string AsciiLower(std::u16string_view text) {
+  std::u16string lower(text);
+  for (char16_t& c : lower) c = AsciiLower(c);
+  return lower;
+}
+// Script keywords and process names; Windows-1252 letters above 127 stay as they are.
+inline std::string AsciiLower(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
+  return lower;
+}
 
 }  // namespace sim
