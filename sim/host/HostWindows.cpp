@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <stdexcept>
+#include <string>
+#include <type_traits>
 
 #include "sim/host/Script.h"
 
@@ -42,6 +44,33 @@ bool IsModifierKey(WPARAM vk) {
 
 bool Down(int vk) {
   return (GetKeyState(vk) & 0x8000) != 0;
+}
+
+void LogProcFailure(const HostLog& log, const char* what) noexcept {
+  try {
+    if (log) log(std::string("host: error in a window procedure: ") + what);
+  } catch (...) {
+    // Nothing more can be told.
+  }
+}
+
+// A window procedure lets nothing unwind through the window manager (emulated or real): a failure is
+// logged and the message counts as handled.
+template <class F>
+LRESULT Walled(const HostLog& log, F&& handle) noexcept {
+  try {
+    if constexpr (std::is_void_v<std::invoke_result_t<F&>>) {
+      handle();
+      return 0;
+    } else {
+      return handle();
+    }
+  } catch (const std::exception& e) {
+    LogProcFailure(log, e.what());
+  } catch (...) {
+    LogProcFailure(log, "unknown exception");
+  }
+  return 0;
 }
 
 }  // namespace
@@ -169,12 +198,7 @@ LRESULT CALLBACK HostWindows::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPA
   }
   auto* self = reinterpret_cast<HostWindows*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
   if (!self) return DefWindowProcA(hwnd, msg, wParam, lParam);
-  try {
-    return self->Handle(hwnd, msg, wParam, lParam);
-  } catch (const std::exception& e) {
-    if (self->log_) self->log_(std::string("host: error in a window procedure: ") + e.what());
-    return 0;
-  }
+  return Walled(self->log_, [&] { return self->Handle(hwnd, msg, wParam, lParam); });
 }
 
 LRESULT CALLBACK HostWindows::MessageWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -184,12 +208,14 @@ LRESULT CALLBACK HostWindows::MessageWindowProc(HWND hwnd, UINT msg, WPARAM wPar
     if (auto it = self->subclassed_.find(hwnd); it != self->subclassed_.end()) original = it->second;
   }
   if (!original) return DefWindowProcA(hwnd, msg, wParam, lParam);
-  if (msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN) self->KeyReached(hwnd, wParam, lParam);
+  // Seeing the key is only for the log: the window gets it even when logging fails.
+  if (msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN)
+    Walled(self->log_, [&] { self->KeyReached(hwnd, wParam, lParam); });
   if (msg == WM_NCDESTROY) {
     SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original));
     self->subclassed_.erase(hwnd);
   }
-  return CallWindowProcA(original, hwnd, msg, wParam, lParam);
+  return Walled(self->log_, [&] { return CallWindowProcA(original, hwnd, msg, wParam, lParam); });
 }
 
 LRESULT HostWindows::Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {

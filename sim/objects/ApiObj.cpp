@@ -30,7 +30,7 @@ void InitObj::Fire(DISPID dispid) {
 
 HRESULT IdentityObj::GetCurrentIdentityID(BSTR* identityId) {
   if (!ClearOut(identityId)) return E_POINTER;
-  return RunOp(link_, JournalLine("IOEIdentity.GetCurrentIdentityID"), [&](SimulatorState& s) {
+  return RunOp(link_, Line("IOEIdentity.GetCurrentIdentityID"), [&](SimulatorState& s) {
     *identityId = NewBstr(s.sim.Options().identityId);
     return S_OK;
   });
@@ -50,7 +50,7 @@ ApiObj::~ApiObj() {
 
 HRESULT ApiObj::GetObjectID(LONG* objectId) {
   if (!ClearOut(objectId)) return E_POINTER;
-  return RunOp(link_, JournalLine("IOEAPIObj.GetObjectID"), [&](SimulatorState&) {
+  return RunOp(link_, Line("IOEAPIObj.GetObjectID"), [&](SimulatorState&) {
     *objectId = objectId_;
     return S_OK;
   });
@@ -58,7 +58,7 @@ HRESULT ApiObj::GetObjectID(LONG* objectId) {
 
 HRESULT ApiObj::GetMenu(LONG menuIndex, oeapi::HostMenu** menu) {
   if (!ClearOut(menu)) return E_POINTER;
-  return RunOp(link_, JournalLine("IOEAPIObj.GetMenu").Arg(menuIndex), [&](SimulatorState& s) {
+  return RunOp(link_, Line("IOEAPIObj.GetMenu", menuIndex), [&](SimulatorState& s) {
     if (menuIndex < 0 || menuIndex >= static_cast<LONG>(s.menus[kMainMenus].size())) return S_OK;
     *menu = qp::com::Make<HostMenuObj>(link_, kMainMenus, menuIndex, objectId_).detach();
     return S_OK;
@@ -67,7 +67,7 @@ HRESULT ApiObj::GetMenu(LONG menuIndex, oeapi::HostMenu** menu) {
 
 HRESULT ApiObj::GetMsgWnd(LONG msgWndId, oeapi::IOEMsgWnd** msgWnd) {
   if (!ClearOut(msgWnd)) return E_POINTER;
-  return RunOp(link_, JournalLine("IOEAPIObj.GetMsgWnd").Arg(msgWndId), [&](SimulatorState& s) {
+  return RunOp(link_, Line("IOEAPIObj.GetMsgWnd", msgWndId), [&](SimulatorState& s) {
     *msgWnd = s.WindowObject(msgWndId).detach();
     return S_OK;
   });
@@ -75,7 +75,7 @@ HRESULT ApiObj::GetMsgWnd(LONG msgWndId, oeapi::IOEMsgWnd** msgWnd) {
 
 HRESULT ApiObj::GetStandardToolbar(oeapi::IOEToolbar** toolbar) {
   if (!ClearOut(toolbar)) return E_POINTER;
-  return RunOp(link_, JournalLine("IOEAPIObj.GetStandardToolbar"), [&](SimulatorState& s) {
+  return RunOp(link_, Line("IOEAPIObj.GetStandardToolbar"), [&](SimulatorState& s) {
     *toolbar = qp::com::Make<ToolbarObj>(link_, s.mainStandard, objectId_, 0).detach();
     return S_OK;
   });
@@ -83,7 +83,7 @@ HRESULT ApiObj::GetStandardToolbar(oeapi::IOEToolbar** toolbar) {
 
 HRESULT ApiObj::GetMainWindowHandle(LONG* hwnd) {
   if (!ClearOut(hwnd)) return E_POINTER;
-  return RunOp(link_, JournalLine("IOEAPIObj.GetMainWindowHandle"), [&](SimulatorState& s) {
+  return RunOp(link_, Line("IOEAPIObj.GetMainWindowHandle"), [&](SimulatorState& s) {
     *hwnd = static_cast<LONG>(reinterpret_cast<std::intptr_t>(s.sim.MainWindow()));
     return S_OK;
   });
@@ -91,14 +91,14 @@ HRESULT ApiObj::GetMainWindowHandle(LONG* hwnd) {
 
 HRESULT ApiObj::GetCurrentFolderID(LONG* folderId) {
   if (!ClearOut(folderId)) return E_POINTER;
-  return RunOp(link_, JournalLine("IOEAPIObj.GetCurrentFolderID"), [&](SimulatorState& s) {
+  return RunOp(link_, Line("IOEAPIObj.GetCurrentFolderID"), [&](SimulatorState& s) {
     *folderId = s.currentFolder;
     return S_OK;
   });
 }
 
 HRESULT ApiObj::SetCurrentFolder(LONG folderId) {
-  return RunOp(link_, JournalLine("IOEAPIObj.SetCurrentFolder").Arg(folderId), [&](SimulatorState& s) {
+  return RunOp(link_, Line("IOEAPIObj.SetCurrentFolder", folderId), [&](SimulatorState& s) {
     if (!s.store().FindFolder(folderId)) return E_INVALIDARG;
     s.SetCurrentFolder(folderId, false);
     s.Post([&s, folderId] {
@@ -110,7 +110,7 @@ HRESULT ApiObj::SetCurrentFolder(LONG folderId) {
 
 HRESULT ApiObj::CreateMsgWndToolbar(LONG wndTypes, oeapi::IOEToolbar** toolbar) {
   if (!ClearOut(toolbar)) return E_POINTER;
-  return RunOp(link_, JournalLine("IOEAPIObj.CreateMsgWndToolbar").Arg(wndTypes), [&](SimulatorState& s) {
+  return RunOp(link_, Line("IOEAPIObj.CreateMsgWndToolbar", wndTypes), [&](SimulatorState& s) {
     if (wndTypes < 1 || wndTypes > 3) return S_OK;
     const long id = s.AddToolbar(ToolbarData::Place::MsgWndTemplate, wndTypes, objectId_);
     *toolbar = qp::com::Make<ToolbarObj>(link_, id, objectId_, 0).detach();
@@ -120,30 +120,28 @@ HRESULT ApiObj::CreateMsgWndToolbar(LONG wndTypes, oeapi::IOEToolbar** toolbar) 
 
 HRESULT ApiObj::GetMsgWndStandardToolbar(LONG wndTypes, oeapi::IOEToolbar** toolbar) {
   if (!ClearOut(toolbar)) return E_POINTER;
-  return RunOp(link_, JournalLine("IOEAPIObj.GetMsgWndStandardToolbar").Arg(wndTypes),
-               [&](SimulatorState& s) {
-                 const long ids[] = {0, s.readStandard, s.composeStandard, s.bothStandard};
-                 if (wndTypes < 1 || wndTypes > 3) return S_OK;
-                 *toolbar = qp::com::Make<ToolbarObj>(link_, ids[wndTypes], objectId_, 0).detach();
-                 return S_OK;
-               });
+  return RunOp(link_, Line("IOEAPIObj.GetMsgWndStandardToolbar", wndTypes), [&](SimulatorState& s) {
+    const long ids[] = {0, s.readStandard, s.composeStandard, s.bothStandard};
+    if (wndTypes < 1 || wndTypes > 3) return S_OK;
+    *toolbar = qp::com::Make<ToolbarObj>(link_, ids[wndTypes], objectId_, 0).detach();
+    return S_OK;
+  });
 }
 
 HRESULT ApiObj::GetMsgWndMenu(LONG wndType, LONG menuIndex, oeapi::HostMenu** menu) {
   if (!ClearOut(menu)) return E_POINTER;
-  return RunOp(link_, JournalLine("IOEAPIObj.GetMsgWndMenu").Arg(wndType).Arg(menuIndex),
-               [&](SimulatorState& s) {
-                 if (wndType != 1 && wndType != 2) return S_OK;
-                 const int set = wndType == 1 ? kReadMenus : kComposeMenus;
-                 if (menuIndex < 0 || menuIndex >= static_cast<LONG>(s.menus[set].size())) return S_OK;
-                 *menu = qp::com::Make<HostMenuObj>(link_, set, menuIndex, objectId_).detach();
-                 return S_OK;
-               });
+  return RunOp(link_, Line("IOEAPIObj.GetMsgWndMenu", wndType, menuIndex), [&](SimulatorState& s) {
+    if (wndType != 1 && wndType != 2) return S_OK;
+    const int set = wndType == 1 ? kReadMenus : kComposeMenus;
+    if (menuIndex < 0 || menuIndex >= static_cast<LONG>(s.menus[set].size())) return S_OK;
+    *menu = qp::com::Make<HostMenuObj>(link_, set, menuIndex, objectId_).detach();
+    return S_OK;
+  });
 }
 
 HRESULT ApiObj::GetMenuCount(LONG* count) {
   if (!ClearOut(count)) return E_POINTER;
-  return RunOp(link_, JournalLine("IOEAPIObj.GetMenuCount"), [&](SimulatorState& s) {
+  return RunOp(link_, Line("IOEAPIObj.GetMenuCount"), [&](SimulatorState& s) {
     *count = static_cast<LONG>(s.menus[kMainMenus].size());
     return S_OK;
   });
@@ -151,7 +149,7 @@ HRESULT ApiObj::GetMenuCount(LONG* count) {
 
 HRESULT ApiObj::GetMsgWndMenuCount(LONG wndType, LONG* count) {
   if (!ClearOut(count)) return E_POINTER;
-  return RunOp(link_, JournalLine("IOEAPIObj.GetMsgWndMenuCount").Arg(wndType), [&](SimulatorState& s) {
+  return RunOp(link_, Line("IOEAPIObj.GetMsgWndMenuCount", wndType), [&](SimulatorState& s) {
     if (wndType == 1 || wndType == 2)
       *count = static_cast<LONG>(s.menus[wndType == 1 ? kReadMenus : kComposeMenus].size());
     return S_OK;
@@ -160,7 +158,7 @@ HRESULT ApiObj::GetMsgWndMenuCount(LONG wndType, LONG* count) {
 
 HRESULT ApiObj::GetToolbar(LONG toolbarId, oeapi::IOEToolbar** toolbar) {
   if (!ClearOut(toolbar)) return E_POINTER;
-  return RunOp(link_, JournalLine("IOEAPIObj.GetToolbar").Arg(toolbarId), [&](SimulatorState& s) {
+  return RunOp(link_, Line("IOEAPIObj.GetToolbar", toolbarId), [&](SimulatorState& s) {
     if (s.toolbars.count(toolbarId))
       *toolbar = qp::com::Make<ToolbarObj>(link_, toolbarId, objectId_, 0).detach();
     return S_OK;
@@ -169,30 +167,29 @@ HRESULT ApiObj::GetToolbar(LONG toolbarId, oeapi::IOEToolbar** toolbar) {
 
 HRESULT ApiObj::GetMenuItem(LONG menuItemId, oeapi::IOEMenuItem** item) {
   if (!ClearOut(item)) return E_POINTER;
-  return RunOp(link_, JournalLine("IOEAPIObj.GetMenuItem").Arg(menuItemId), [&](SimulatorState& s) {
+  return RunOp(link_, Line("IOEAPIObj.GetMenuItem", menuItemId), [&](SimulatorState& s) {
     *item = s.ItemObject(menuItemId, 0).detach();
     return S_OK;
   });
 }
 
 HRESULT ApiObj::ReleaseToolbars() {
-  return RunOp(link_, JournalLine("IOEAPIObj.ReleaseToolbars"), [&](SimulatorState& s) {
+  return RunOp(link_, Line("IOEAPIObj.ReleaseToolbars"), [&](SimulatorState& s) {
     s.ReleaseToolbarsOf(objectId_);
     return S_OK;
   });
 }
 
 HRESULT ApiObj::SendStoredMessage(LONG folderId, LONG msgId) {
-  return RunOp(link_, JournalLine("IOEAPIObj.SendStoredMessage").Arg(folderId).Arg(msgId),
-               [&](SimulatorState& s) {
-                 s.SendStored(folderId, msgId);
-                 return S_OK;
-               });
+  return RunOp(link_, Line("IOEAPIObj.SendStoredMessage", folderId, msgId), [&](SimulatorState& s) {
+    s.SendStored(folderId, msgId);
+    return S_OK;
+  });
 }
 
 HRESULT ApiObj::GetFirstMsgWndID(LONG* msgWndId) {
   if (!ClearOut(msgWndId)) return E_POINTER;
-  return RunOp(link_, JournalLine("IOEAPIObj.GetFirstMsgWndID"), [&](SimulatorState& s) {
+  return RunOp(link_, Line("IOEAPIObj.GetFirstMsgWndID"), [&](SimulatorState& s) {
     windowCursor_ = 0;
     *msgWndId = s.windowOrder.empty() ? -1 : s.windowOrder[windowCursor_++];
     return S_OK;
@@ -201,21 +198,21 @@ HRESULT ApiObj::GetFirstMsgWndID(LONG* msgWndId) {
 
 HRESULT ApiObj::GetNextMsgWndID(LONG* msgWndId) {
   if (!ClearOut(msgWndId)) return E_POINTER;
-  return RunOp(link_, JournalLine("IOEAPIObj.GetNextMsgWndID"), [&](SimulatorState& s) {
+  return RunOp(link_, Line("IOEAPIObj.GetNextMsgWndID"), [&](SimulatorState& s) {
     *msgWndId = windowCursor_ < s.windowOrder.size() ? s.windowOrder[windowCursor_++] : -1;
     return S_OK;
   });
 }
 
 HRESULT ApiObj::ReleaseMenus() {
-  return RunOp(link_, JournalLine("IOEAPIObj.ReleaseMenus"), [&](SimulatorState& s) {
+  return RunOp(link_, Line("IOEAPIObj.ReleaseMenus"), [&](SimulatorState& s) {
     s.ReleaseMenusOf(objectId_);
     return S_OK;
   });
 }
 
 HRESULT ApiObj::ComposeMessage() {
-  return RunOp(link_, JournalLine("IOEAPIObj.ComposeMessage"), [&](SimulatorState& s) {
+  return RunOp(link_, Line("IOEAPIObj.ComposeMessage"), [&](SimulatorState& s) {
     s.OpenWindow(2, 0);
     return S_OK;
   });
@@ -223,7 +220,7 @@ HRESULT ApiObj::ComposeMessage() {
 
 HRESULT ApiObj::GetCurrentMessageID(LONG* msgId) {
   if (!ClearOut(msgId)) return E_POINTER;
-  return RunOp(link_, JournalLine("IOEAPIObj.GetCurrentMessageID"), [&](SimulatorState& s) {
+  return RunOp(link_, Line("IOEAPIObj.GetCurrentMessageID"), [&](SimulatorState& s) {
     *msgId = s.selection.empty() ? -1 : s.selection.front();
     return S_OK;
   });
@@ -231,7 +228,7 @@ HRESULT ApiObj::GetCurrentMessageID(LONG* msgId) {
 
 HRESULT ApiObj::GetSelectedMessageCount(LONG* count) {
   if (!ClearOut(count)) return E_POINTER;
-  return RunOp(link_, JournalLine("IOEAPIObj.GetSelectedMessageCount"), [&](SimulatorState& s) {
+  return RunOp(link_, Line("IOEAPIObj.GetSelectedMessageCount"), [&](SimulatorState& s) {
     *count = static_cast<LONG>(s.selection.size());
     return S_OK;
   });
@@ -239,7 +236,7 @@ HRESULT ApiObj::GetSelectedMessageCount(LONG* count) {
 
 HRESULT ApiObj::IsMessageSelected(LONG msgId, LONG* selected) {
   if (!ClearOut(selected)) return E_POINTER;
-  return RunOp(link_, JournalLine("IOEAPIObj.IsMessageSelected").Arg(msgId), [&](SimulatorState& s) {
+  return RunOp(link_, Line("IOEAPIObj.IsMessageSelected", msgId), [&](SimulatorState& s) {
     *selected = std::find(s.selection.begin(), s.selection.end(), msgId) != s.selection.end() ? 1 : 0;
     return S_OK;
   });
@@ -247,7 +244,7 @@ HRESULT ApiObj::IsMessageSelected(LONG msgId, LONG* selected) {
 
 HRESULT ApiObj::GetFirstSelectedMessageID(LONG* msgId) {
   if (!ClearOut(msgId)) return E_POINTER;
-  return RunOp(link_, JournalLine("IOEAPIObj.GetFirstSelectedMessageID"), [&](SimulatorState& s) {
+  return RunOp(link_, Line("IOEAPIObj.GetFirstSelectedMessageID"), [&](SimulatorState& s) {
     selectionCursor_ = 0;
     *msgId = s.selection.empty() ? -1 : s.selection[selectionCursor_++];
     return S_OK;
@@ -256,14 +253,14 @@ HRESULT ApiObj::GetFirstSelectedMessageID(LONG* msgId) {
 
 HRESULT ApiObj::GetNextSelectedMessageID(LONG* msgId) {
   if (!ClearOut(msgId)) return E_POINTER;
-  return RunOp(link_, JournalLine("IOEAPIObj.GetNextSelectedMessageID"), [&](SimulatorState& s) {
+  return RunOp(link_, Line("IOEAPIObj.GetNextSelectedMessageID"), [&](SimulatorState& s) {
     *msgId = selectionCursor_ < s.selection.size() ? s.selection[selectionCursor_++] : -1;
     return S_OK;
   });
 }
 
 HRESULT ApiObj::AddSelectedMessage(LONG msgId) {
-  return RunOp(link_, JournalLine("IOEAPIObj.AddSelectedMessage").Arg(msgId), [&](SimulatorState& s) {
+  return RunOp(link_, Line("IOEAPIObj.AddSelectedMessage", msgId), [&](SimulatorState& s) {
     std::vector<int> ids = s.selection;
     ids.push_back(msgId);
     s.SetSelection(ids, false);
@@ -275,7 +272,7 @@ HRESULT ApiObj::AddSelectedMessage(LONG msgId) {
 }
 
 HRESULT ApiObj::SetSelectedMessage(LONG msgId) {
-  return RunOp(link_, JournalLine("IOEAPIObj.SetSelectedMessage").Arg(msgId), [&](SimulatorState& s) {
+  return RunOp(link_, Line("IOEAPIObj.SetSelectedMessage", msgId), [&](SimulatorState& s) {
     s.SetSelection(msgId == -1 ? std::vector<int>{} : std::vector<int>{msgId}, false);
     s.Post([&s] {
       s.FireMain(oeapi::dispids::OEAPIObj::OnMessageSelectionChanged, "OnMessageSelectionChanged", {});
@@ -285,7 +282,7 @@ HRESULT ApiObj::SetSelectedMessage(LONG msgId) {
 }
 
 HRESULT ApiObj::OpenMessage(LONG folderId, LONG msgId) {
-  return RunOp(link_, JournalLine("IOEAPIObj.OpenMessage").Arg(folderId).Arg(msgId), [&](SimulatorState& s) {
+  return RunOp(link_, Line("IOEAPIObj.OpenMessage", folderId, msgId), [&](SimulatorState& s) {
     const Message* m = s.store().FindMessage(msgId);
     if (!m || m->folderId != folderId) return E_INVALIDARG;
     s.OpenWindow((m->state & kStateUnsent) ? 2 : 1, msgId);
@@ -295,7 +292,7 @@ HRESULT ApiObj::OpenMessage(LONG folderId, LONG msgId) {
 
 HRESULT ApiObj::GetVersion(BSTR* version) {
   if (!ClearOut(version)) return E_POINTER;
-  return RunOp(link_, JournalLine("IOEAPIObj.GetVersion"), [&](SimulatorState&) {
+  return RunOp(link_, Line("IOEAPIObj.GetVersion"), [&](SimulatorState&) {
     *version = NewBstr(u"3.0.0.0");
     return S_OK;
   });
@@ -303,14 +300,14 @@ HRESULT ApiObj::GetVersion(BSTR* version) {
 
 HRESULT ApiObj::GetHostKind(LONG* hostKind) {
   if (!ClearOut(hostKind)) return E_POINTER;
-  return RunOp(link_, JournalLine("IOEAPIObj.GetHostKind"), [&](SimulatorState& s) {
+  return RunOp(link_, Line("IOEAPIObj.GetHostKind"), [&](SimulatorState& s) {
     *hostKind = s.sim.Options().processName == "winmail.exe" ? 2 : 1;
     return S_OK;
   });
 }
 
 HRESULT ApiObj::OpenSelectedMessage() {
-  return RunOp(link_, JournalLine("IOEAPIObj.OpenSelectedMessage"), [&](SimulatorState& s) {
+  return RunOp(link_, Line("IOEAPIObj.OpenSelectedMessage"), [&](SimulatorState& s) {
     s.OpenSelected();
     return S_OK;
   });

@@ -5,33 +5,33 @@ namespace sim {
 
 // --- HostMenu ----------------------------------------------------------------------------------------------
 
-HRESULT HostMenuObj::Add(const JournalLine& line, bool separator, const std::u16string& caption,
-                         long position, oeapi::IOEMenuItem** item) {
+template <class L>
+HRESULT HostMenuObj::Add(const L& line, bool separator, BSTR caption, long position,
+                         oeapi::IOEMenuItem** item) noexcept {
   if (!ClearOut(item)) return E_POINTER;
   return RunOp(link_, line, [&](SimulatorState& s) {
-    const long id = s.AddMenuItem(menuSet_, menuIndex_, 0, position, separator, caption, owner_);
+    const long id =
+        s.AddMenuItem(menuSet_, menuIndex_, 0, position, separator, qp::com::ToU16(caption), owner_);
     *item = s.ItemObject(id, 0).detach();
     return S_OK;
   });
 }
 
 HRESULT HostMenuObj::AddSeparator(oeapi::IOEMenuItem** separator) {
-  return Add(JournalLine("HostMenu.AddSeparator"), true, {}, -1, separator);
+  return Add(Line("HostMenu.AddSeparator"), true, nullptr, -1, separator);
 }
 
 HRESULT HostMenuObj::AddItem(BSTR caption, oeapi::IOEMenuItem** item) {
-  const std::u16string text = qp::com::ToU16(caption);
-  return Add(JournalLine("HostMenu.AddItem").Arg(text), false, text, -1, item);
+  return Add(Line("HostMenu.AddItem", caption), false, caption, -1, item);
 }
 
 HRESULT HostMenuObj::InsertItem(BSTR caption, LONG position, oeapi::IOEMenuItem** item) {
-  const std::u16string text = qp::com::ToU16(caption);
-  return Add(JournalLine("HostMenu.InsertItem").Arg(text).Arg(position), false, text,
-             position < 0 ? 0 : position, item);
+  return Add(Line("HostMenu.InsertItem", caption, position), false, caption, position < 0 ? 0 : position,
+             item);
 }
 
 HRESULT HostMenuObj::InsertSeparator(LONG position, oeapi::IOEMenuItem** separator) {
-  return Add(JournalLine("HostMenu.InsertSeparator").Arg(position), true, {}, position < 0 ? 0 : position,
+  return Add(Line("HostMenu.InsertSeparator", position), true, nullptr, position < 0 ? 0 : position,
              separator);
 }
 
@@ -42,8 +42,8 @@ MenuItemObj::MenuItemObj(LinkPtr link, long id, long msgWndId)
   AddConnectionPoint(oeapi::DIID_IOEMenuItemEvents);
 }
 
-template <class F>
-HRESULT MenuItemObj::OnItem(const JournalLine& line, F&& body) {
+template <class L, class F>
+HRESULT MenuItemObj::OnItem(const L& line, F&& body) noexcept {
   return RunOp(link_, line, [&](SimulatorState& s) -> HRESULT {
     MenuItemData* item = s.ItemState(id_, msgWndId_, true);
     if (!item) return E_FAIL;  // destroyed, or its window closed
@@ -53,14 +53,14 @@ HRESULT MenuItemObj::OnItem(const JournalLine& line, F&& body) {
 
 HRESULT MenuItemObj::GetID(LONG* menuItemId) {
   if (!ClearOut(menuItemId)) return E_POINTER;
-  return OnItem(JournalLine("IOEMenuItem.GetID"), [&](SimulatorState&, MenuItemData& item) {
+  return OnItem(Line("IOEMenuItem.GetID"), [&](SimulatorState&, MenuItemData& item) {
     *menuItemId = item.id;
     return S_OK;
   });
 }
 
 HRESULT MenuItemObj::Destroy() {
-  return OnItem(JournalLine("IOEMenuItem.Destroy"), [&](SimulatorState& s, MenuItemData&) {
+  return OnItem(Line("IOEMenuItem.Destroy"), [&](SimulatorState& s, MenuItemData&) {
     if (msgWndId_ == 0) {
       ComPtr<MenuItemObj> self = ComPtr<MenuItemObj>::copy(this);  // the cache drops its reference
       s.DestroyMenuItem(id_);
@@ -76,12 +76,12 @@ void MenuItemObj::ItemStateHide(SimulatorState& s) {
   if (MenuItemData* item = s.ItemState(id_, msgWndId_, true)) item->visible = false;
 }
 
-#define QP_SIM_ITEM_FLAG(Method, field)                                                                      \
-  HRESULT MenuItemObj::Method(LONG value) {                                                                  \
-    return OnItem(JournalLine("IOEMenuItem." #Method).Arg(value), [&](SimulatorState&, MenuItemData& item) { \
-      item.field = value != 0;                                                                               \
-      return S_OK;                                                                                           \
-    });                                                                                                      \
+#define QP_SIM_ITEM_FLAG(Method, field)                                                           \
+  HRESULT MenuItemObj::Method(LONG value) {                                                       \
+    return OnItem(Line("IOEMenuItem." #Method, value), [&](SimulatorState&, MenuItemData& item) { \
+      item.field = value != 0;                                                                    \
+      return S_OK;                                                                                \
+    });                                                                                           \
   }
 QP_SIM_ITEM_FLAG(SetEnabled, enabled)
 QP_SIM_ITEM_FLAG(SetCheckable, checkable)
@@ -91,35 +91,33 @@ QP_SIM_ITEM_FLAG(SetVisible, visible)
 
 HRESULT MenuItemObj::GetChecked(LONG* checked) {
   if (!ClearOut(checked)) return E_POINTER;
-  return OnItem(JournalLine("IOEMenuItem.GetChecked"), [&](SimulatorState&, MenuItemData& item) {
+  return OnItem(Line("IOEMenuItem.GetChecked"), [&](SimulatorState&, MenuItemData& item) {
     *checked = item.checked ? 1 : 0;
     return S_OK;
   });
 }
 
 HRESULT MenuItemObj::SetCaption(BSTR caption) {
-  const std::u16string text = qp::com::ToU16(caption);
-  return OnItem(JournalLine("IOEMenuItem.SetCaption").Arg(text), [&](SimulatorState&, MenuItemData& item) {
-    if (!item.separator) item.caption = text;
+  return OnItem(Line("IOEMenuItem.SetCaption", caption), [&](SimulatorState&, MenuItemData& item) {
+    if (!item.separator) item.caption = qp::com::ToU16(caption);
     return S_OK;
   });
 }
 
 HRESULT MenuItemObj::CreateSubItem(BSTR caption, oeapi::IOEMenuItem** item) {
   if (!ClearOut(item)) return E_POINTER;
-  const std::u16string text = qp::com::ToU16(caption);
-  return OnItem(
-      JournalLine("IOEMenuItem.CreateSubItem").Arg(text), [&](SimulatorState& s, MenuItemData& parent) {
-        if (msgWndId_ != 0) return S_OK;  // sub-items are made on the template
-        const long id = s.AddMenuItem(parent.menuSet, parent.menuIndex, id_, -1, false, text, parent.owner);
-        *item = s.ItemObject(id, 0).detach();
-        return S_OK;
-      });
+  return OnItem(Line("IOEMenuItem.CreateSubItem", caption), [&](SimulatorState& s, MenuItemData& parent) {
+    const std::u16string text = qp::com::ToU16(caption);
+    if (msgWndId_ != 0) return S_OK;  // sub-items are made on the template
+    const long id = s.AddMenuItem(parent.menuSet, parent.menuIndex, id_, -1, false, text, parent.owner);
+    *item = s.ItemObject(id, 0).detach();
+    return S_OK;
+  });
 }
 
 HRESULT MenuItemObj::CreateSubSeparator(oeapi::IOEMenuItem** separator) {
   if (!ClearOut(separator)) return E_POINTER;
-  return OnItem(JournalLine("IOEMenuItem.CreateSubSeparator"), [&](SimulatorState& s, MenuItemData& parent) {
+  return OnItem(Line("IOEMenuItem.CreateSubSeparator"), [&](SimulatorState& s, MenuItemData& parent) {
     if (msgWndId_ != 0) return S_OK;
     const long id = s.AddMenuItem(parent.menuSet, parent.menuIndex, id_, -1, true, {}, parent.owner);
     *separator = s.ItemObject(id, 0).detach();
@@ -129,8 +127,8 @@ HRESULT MenuItemObj::CreateSubSeparator(oeapi::IOEMenuItem** separator) {
 
 // --- IOEToolbar --------------------------------------------------------------------------------------------
 
-template <class F>
-HRESULT ToolbarObj::OnToolbar(const JournalLine& line, F&& body) {
+template <class L, class F>
+HRESULT ToolbarObj::OnToolbar(const L& line, F&& body) noexcept {
   return RunOp(link_, line, [&](SimulatorState& s) -> HRESULT {
     ToolbarData* t = s.ToolbarState(id_, msgWndId_, true);
     if (!t) return E_FAIL;
@@ -139,7 +137,7 @@ HRESULT ToolbarObj::OnToolbar(const JournalLine& line, F&& body) {
 }
 
 HRESULT ToolbarObj::SetVisible(LONG visible) {
-  return OnToolbar(JournalLine("IOEToolbar.SetVisible").Arg(visible), [&](SimulatorState&, ToolbarData& t) {
+  return OnToolbar(Line("IOEToolbar.SetVisible", visible), [&](SimulatorState&, ToolbarData& t) {
     t.visible = visible != 0;
     return S_OK;
   });
@@ -147,9 +145,9 @@ HRESULT ToolbarObj::SetVisible(LONG visible) {
 
 HRESULT ToolbarObj::CreateButton(BSTR caption, LONG image, LONG hotImage, oeapi::IOEButton** button) {
   if (!ClearOut(button)) return E_POINTER;
-  const std::u16string text = qp::com::ToU16(caption);
-  return OnToolbar(JournalLine("IOEToolbar.CreateButton").Arg(text).Arg(image).Arg(hotImage),
+  return OnToolbar(Line("IOEToolbar.CreateButton", caption, image, hotImage),
                    [&](SimulatorState& s, ToolbarData& t) {
+                     const std::u16string text = qp::com::ToU16(caption);
                      if (msgWndId_ != 0) return S_OK;  // buttons are made on the template
                      const long owner = owner_ ? owner_ : t.owner;
                      const long id = s.AddButton(id_, 0, false, text, owner);
@@ -163,7 +161,7 @@ HRESULT ToolbarObj::CreateButton(BSTR caption, LONG image, LONG hotImage, oeapi:
 
 HRESULT ToolbarObj::CreateSeparator(oeapi::IOEButton** separator) {
   if (!ClearOut(separator)) return E_POINTER;
-  return OnToolbar(JournalLine("IOEToolbar.CreateSeparator"), [&](SimulatorState& s, ToolbarData& t) {
+  return OnToolbar(Line("IOEToolbar.CreateSeparator"), [&](SimulatorState& s, ToolbarData& t) {
     if (msgWndId_ != 0) return S_OK;
     const long id = s.AddButton(id_, 0, true, {}, owner_ ? owner_ : t.owner);
     *separator = s.ButtonObject(id, 0).detach();
@@ -173,55 +171,52 @@ HRESULT ToolbarObj::CreateSeparator(oeapi::IOEButton** separator) {
 
 HRESULT ToolbarObj::GetID(LONG* toolbarId) {
   if (!ClearOut(toolbarId)) return E_POINTER;
-  return OnToolbar(JournalLine("IOEToolbar.GetID"), [&](SimulatorState&, ToolbarData& t) {
+  return OnToolbar(Line("IOEToolbar.GetID"), [&](SimulatorState&, ToolbarData& t) {
     *toolbarId = t.id;
     return S_OK;
   });
 }
 
 HRESULT ToolbarObj::AttachToObject(LONG objectId) {
-  return OnToolbar(JournalLine("IOEToolbar.AttachToObject").Arg(objectId),
-                   [&](SimulatorState& s, ToolbarData& t) {
-                     if (msgWndId_ != 0 || t.place != ToolbarData::Place::Detached) return E_FAIL;
-                     if (!s.FindMainObject(objectId)) return E_INVALIDARG;
-                     t.place = ToolbarData::Place::Main;
-                     t.owner = objectId;
-                     for (long b : t.buttons)
-                       if (s.buttons.count(b)) s.buttons[b].owner = objectId;
-                     return S_OK;
-                   });
+  return OnToolbar(Line("IOEToolbar.AttachToObject", objectId), [&](SimulatorState& s, ToolbarData& t) {
+    if (msgWndId_ != 0 || t.place != ToolbarData::Place::Detached) return E_FAIL;
+    if (!s.FindMainObject(objectId)) return E_INVALIDARG;
+    t.place = ToolbarData::Place::Main;
+    t.owner = objectId;
+    for (long b : t.buttons)
+      if (s.buttons.count(b)) s.buttons[b].owner = objectId;
+    return S_OK;
+  });
 }
 
 HRESULT ToolbarObj::SetButtonSize(LONG width, LONG height, LONG* result) {
   if (!ClearOut(result)) return E_POINTER;
-  return OnToolbar(JournalLine("IOEToolbar.SetButtonSize").Arg(width).Arg(height),
-                   [&](SimulatorState&, ToolbarData& t) {
-                     if (width <= 0 || height <= 0) return S_OK;
-                     t.width = width;
-                     t.height = height;
-                     *result = 1;
-                     return S_OK;
-                   });
+  return OnToolbar(Line("IOEToolbar.SetButtonSize", width, height), [&](SimulatorState&, ToolbarData& t) {
+    if (width <= 0 || height <= 0) return S_OK;
+    t.width = width;
+    t.height = height;
+    *result = 1;
+    return S_OK;
+  });
 }
 
 HRESULT ToolbarObj::SetStyleFlag(LONG flag) {
-  return OnToolbar(JournalLine("IOEToolbar.SetStyleFlag").Arg(flag), [&](SimulatorState&, ToolbarData& t) {
+  return OnToolbar(Line("IOEToolbar.SetStyleFlag", flag), [&](SimulatorState&, ToolbarData& t) {
     t.styleFlag = flag != 0;
     return S_OK;
   });
 }
 
 HRESULT ToolbarObj::SetTextBelow(LONG textBelow) {
-  return OnToolbar(JournalLine("IOEToolbar.SetTextBelow").Arg(textBelow),
-                   [&](SimulatorState&, ToolbarData& t) {
-                     t.textBelow = textBelow != 0;
-                     return S_OK;
-                   });
+  return OnToolbar(Line("IOEToolbar.SetTextBelow", textBelow), [&](SimulatorState&, ToolbarData& t) {
+    t.textBelow = textBelow != 0;
+    return S_OK;
+  });
 }
 
 HRESULT ToolbarObj::GetButton(LONG buttonId, oeapi::IOEButton** button) {
   if (!ClearOut(button)) return E_POINTER;
-  return OnToolbar(JournalLine("IOEToolbar.GetButton").Arg(buttonId), [&](SimulatorState& s, ToolbarData&) {
+  return OnToolbar(Line("IOEToolbar.GetButton", buttonId), [&](SimulatorState& s, ToolbarData&) {
     auto it = s.buttons.find(buttonId);
     if (it == s.buttons.end() || it->second.toolbar != id_) return S_OK;
     if (msgWndId_ != 0 && s.faults().HasNoWindowInstance(buttonId, msgWndId_)) return S_OK;
@@ -237,8 +232,8 @@ ButtonObj::ButtonObj(LinkPtr link, long id, long msgWndId)
   AddConnectionPoint(oeapi::DIID_IOEButtonEvents);
 }
 
-template <class F>
-HRESULT ButtonObj::OnButton(const JournalLine& line, F&& body) {
+template <class L, class F>
+HRESULT ButtonObj::OnButton(const L& line, F&& body) noexcept {
   return RunOp(link_, line, [&](SimulatorState& s) -> HRESULT {
     ButtonData* b = s.ButtonState(id_, msgWndId_, true);
     if (!b) return E_FAIL;
@@ -247,7 +242,7 @@ HRESULT ButtonObj::OnButton(const JournalLine& line, F&& body) {
 }
 
 HRESULT ButtonObj::Destroy() {
-  return OnButton(JournalLine("IOEButton.Destroy"), [&](SimulatorState& s, ButtonData& b) {
+  return OnButton(Line("IOEButton.Destroy"), [&](SimulatorState& s, ButtonData& b) {
     if (msgWndId_ == 0) {
       ComPtr<ButtonObj> self = ComPtr<ButtonObj>::copy(this);
       s.DestroyButton(id_);
@@ -260,18 +255,18 @@ HRESULT ButtonObj::Destroy() {
 
 HRESULT ButtonObj::GetID(LONG* buttonId) {
   if (!ClearOut(buttonId)) return E_POINTER;
-  return OnButton(JournalLine("IOEButton.GetID"), [&](SimulatorState&, ButtonData& b) {
+  return OnButton(Line("IOEButton.GetID"), [&](SimulatorState&, ButtonData& b) {
     *buttonId = b.id;
     return S_OK;
   });
 }
 
-#define QP_SIM_BUTTON_FLAG(Method, field)                                                               \
-  HRESULT ButtonObj::Method(LONG value) {                                                               \
-    return OnButton(JournalLine("IOEButton." #Method).Arg(value), [&](SimulatorState&, ButtonData& b) { \
-      b.field = value != 0;                                                                             \
-      return S_OK;                                                                                      \
-    });                                                                                                 \
+#define QP_SIM_BUTTON_FLAG(Method, field)                                                    \
+  HRESULT ButtonObj::Method(LONG value) {                                                    \
+    return OnButton(Line("IOEButton." #Method, value), [&](SimulatorState&, ButtonData& b) { \
+      b.field = value != 0;                                                                  \
+      return S_OK;                                                                           \
+    });                                                                                      \
   }
 QP_SIM_BUTTON_FLAG(SetEnabled, enabled)
 QP_SIM_BUTTON_FLAG(SetVisible, visible)
@@ -281,31 +276,29 @@ QP_SIM_BUTTON_FLAG(SetChecked, checked)
 #undef QP_SIM_BUTTON_FLAG
 
 HRESULT ButtonObj::SetCaption(BSTR caption) {
-  const std::u16string text = qp::com::ToU16(caption);
-  return OnButton(JournalLine("IOEButton.SetCaption").Arg(text), [&](SimulatorState&, ButtonData& b) {
-    if (!b.separator) b.caption = text;
+  return OnButton(Line("IOEButton.SetCaption", caption), [&](SimulatorState&, ButtonData& b) {
+    if (!b.separator) b.caption = qp::com::ToU16(caption);
     return S_OK;
   });
 }
 
 HRESULT ButtonObj::GetChecked(LONG* checked) {
   if (!ClearOut(checked)) return E_POINTER;
-  return OnButton(JournalLine("IOEButton.GetChecked"), [&](SimulatorState&, ButtonData& b) {
+  return OnButton(Line("IOEButton.GetChecked"), [&](SimulatorState&, ButtonData& b) {
     *checked = b.checked ? 1 : 0;
     return S_OK;
   });
 }
 
 HRESULT ButtonObj::SetTooltip(BSTR tooltip) {
-  const std::u16string text = qp::com::ToU16(tooltip);
-  return OnButton(JournalLine("IOEButton.SetTooltip").Arg(text), [&](SimulatorState&, ButtonData& b) {
-    b.tooltip = text;
+  return OnButton(Line("IOEButton.SetTooltip", tooltip), [&](SimulatorState&, ButtonData& b) {
+    b.tooltip = qp::com::ToU16(tooltip);
     return S_OK;
   });
 }
 
 HRESULT ButtonObj::SetPicture(IDispatch* picture) {
-  return OnButton(JournalLine("IOEButton.SetPicture").Raw(picture ? "picture" : "nil"),
+  return OnButton(Line("IOEButton.SetPicture", picture ? "picture" : "nil"),
                   [&](SimulatorState&, ButtonData& b) {
                     b.hasPicture = picture != nullptr;
                     return S_OK;
@@ -313,7 +306,7 @@ HRESULT ButtonObj::SetPicture(IDispatch* picture) {
 }
 
 HRESULT ButtonObj::SetPicture2(IDispatch* picture) {
-  return OnButton(JournalLine("IOEButton.SetPicture2").Raw(picture ? "picture" : "nil"),
+  return OnButton(Line("IOEButton.SetPicture2", picture ? "picture" : "nil"),
                   [&](SimulatorState&, ButtonData& b) {
                     b.hasPicture2 = picture != nullptr;
                     return S_OK;
@@ -322,9 +315,9 @@ HRESULT ButtonObj::SetPicture2(IDispatch* picture) {
 
 HRESULT ButtonObj::CreateSubButton(BSTR caption, LONG image, LONG hotImage, oeapi::IOEButton** button) {
   if (!ClearOut(button)) return E_POINTER;
-  const std::u16string text = qp::com::ToU16(caption);
-  return OnButton(JournalLine("IOEButton.CreateSubButton").Arg(text).Arg(image).Arg(hotImage),
+  return OnButton(Line("IOEButton.CreateSubButton", caption, image, hotImage),
                   [&](SimulatorState& s, ButtonData& parent) {
+                    const std::u16string text = qp::com::ToU16(caption);
                     if (msgWndId_ != 0) return S_OK;
                     const long id = s.AddButton(parent.toolbar, id_, false, text, parent.owner);
                     *button = s.ButtonObject(id, 0).detach();
@@ -334,7 +327,7 @@ HRESULT ButtonObj::CreateSubButton(BSTR caption, LONG image, LONG hotImage, oeap
 
 HRESULT ButtonObj::CreateSubSeparator(oeapi::IOEButton** separator) {
   if (!ClearOut(separator)) return E_POINTER;
-  return OnButton(JournalLine("IOEButton.CreateSubSeparator"), [&](SimulatorState& s, ButtonData& parent) {
+  return OnButton(Line("IOEButton.CreateSubSeparator"), [&](SimulatorState& s, ButtonData& parent) {
     if (msgWndId_ != 0) return S_OK;
     const long id = s.AddButton(parent.toolbar, id_, true, {}, parent.owner);
     *separator = s.ButtonObject(id, 0).detach();

@@ -26,7 +26,7 @@ FolderManagerObj::~FolderManagerObj() {
 
 HRESULT FolderManagerObj::GetFirstFolder(oeapi::IOEFolder** folder) {
   if (!ClearOut(folder)) return E_POINTER;
-  return RunOp(link_, JournalLine("IOEFolderManager.GetFirstFolder"), [&](SimulatorState& s) {
+  return RunOp(link_, Line("IOEFolderManager.GetFirstFolder"), [&](SimulatorState& s) {
     const auto order = s.store().FolderOrder();  // without the root
     cursor_ = 1;
     if (cursor_ < order.size()) *folder = NewFolder(link_, s, order[cursor_++]);
@@ -36,7 +36,7 @@ HRESULT FolderManagerObj::GetFirstFolder(oeapi::IOEFolder** folder) {
 
 HRESULT FolderManagerObj::GetNextFolder(oeapi::IOEFolder** folder) {
   if (!ClearOut(folder)) return E_POINTER;
-  return RunOp(link_, JournalLine("IOEFolderManager.GetNextFolder"), [&](SimulatorState& s) {
+  return RunOp(link_, Line("IOEFolderManager.GetNextFolder"), [&](SimulatorState& s) {
     const auto order = s.store().FolderOrder();
     if (cursor_ >= 1 && cursor_ < order.size()) *folder = NewFolder(link_, s, order[cursor_++]);
     return S_OK;
@@ -45,7 +45,7 @@ HRESULT FolderManagerObj::GetNextFolder(oeapi::IOEFolder** folder) {
 
 HRESULT FolderManagerObj::GetInboxFolder(oeapi::IOEFolder** folder) {
   if (!ClearOut(folder)) return E_POINTER;
-  return RunOp(link_, JournalLine("IOEFolderManager.GetInboxFolder"), [&](SimulatorState& s) {
+  return RunOp(link_, Line("IOEFolderManager.GetInboxFolder"), [&](SimulatorState& s) {
     if (const Folder* inbox = s.store().FindByKind(FolderKind::Inbox))
       *folder = NewFolder(link_, s, inbox->id);
     return S_OK;
@@ -54,17 +54,16 @@ HRESULT FolderManagerObj::GetInboxFolder(oeapi::IOEFolder** folder) {
 
 HRESULT FolderManagerObj::CreateFolder(LONG parentId, BSTR name, oeapi::IOEFolder** folder) {
   if (!ClearOut(folder)) return E_POINTER;
-  const std::u16string text = qp::com::ToU16(name);
-  return RunOp(link_, JournalLine("IOEFolderManager.CreateFolder").Arg(parentId).Arg(text),
-               [&](SimulatorState& s) {
-                 if (!s.store().FindFolder(parentId) || text.empty()) return E_INVALIDARG;
-                 *folder = NewFolder(link_, s, s.store().CreateFolder(parentId, text));
-                 return S_OK;
-               });
+  return RunOp(link_, Line("IOEFolderManager.CreateFolder", parentId, name), [&](SimulatorState& s) {
+    const std::u16string text = qp::com::ToU16(name);
+    if (!s.store().FindFolder(parentId) || text.empty()) return E_INVALIDARG;
+    *folder = NewFolder(link_, s, s.store().CreateFolder(parentId, text));
+    return S_OK;
+  });
 }
 
 HRESULT FolderManagerObj::DeleteFolder(LONG folderId) {
-  return RunOp(link_, JournalLine("IOEFolderManager.DeleteFolder").Arg(folderId), [&](SimulatorState& s) {
+  return RunOp(link_, Line("IOEFolderManager.DeleteFolder", folderId), [&](SimulatorState& s) {
     if (!s.store().FindFolder(folderId) || folderId == Store::kRootId) return E_INVALIDARG;
     s.store().DeleteFolder(folderId);
     return S_OK;
@@ -72,20 +71,19 @@ HRESULT FolderManagerObj::DeleteFolder(LONG folderId) {
 }
 
 HRESULT FolderManagerObj::MoveFolder(LONG folderId, LONG newParentId) {
-  return RunOp(link_, JournalLine("IOEFolderManager.MoveFolder").Arg(folderId).Arg(newParentId),
-               [&](SimulatorState& s) {
-                 try {
-                   s.store().MoveFolder(folderId, newParentId);
-                 } catch (const StoreError&) {
-                   return E_INVALIDARG;
-                 }
-                 return S_OK;
-               });
+  return RunOp(link_, Line("IOEFolderManager.MoveFolder", folderId, newParentId), [&](SimulatorState& s) {
+    try {
+      s.store().MoveFolder(folderId, newParentId);
+    } catch (const StoreError&) {
+      return E_INVALIDARG;
+    }
+    return S_OK;
+  });
 }
 
 HRESULT FolderManagerObj::GetFolder(LONG folderId, oeapi::IOEFolder** folder) {
   if (!ClearOut(folder)) return E_POINTER;
-  return RunOp(link_, JournalLine("IOEFolderManager.GetFolder").Arg(folderId), [&](SimulatorState& s) {
+  return RunOp(link_, Line("IOEFolderManager.GetFolder", folderId), [&](SimulatorState& s) {
     *folder = NewFolder(link_, s, folderId);
     return S_OK;
   });
@@ -93,7 +91,7 @@ HRESULT FolderManagerObj::GetFolder(LONG folderId, oeapi::IOEFolder** folder) {
 
 HRESULT FolderManagerObj::GetRootFolder(oeapi::IOEFolder** folder) {
   if (!ClearOut(folder)) return E_POINTER;
-  return RunOp(link_, JournalLine("IOEFolderManager.GetRootFolder"), [&](SimulatorState& s) {
+  return RunOp(link_, Line("IOEFolderManager.GetRootFolder"), [&](SimulatorState& s) {
     *folder = NewFolder(link_, s, Store::kRootId);
     return S_OK;
   });
@@ -103,7 +101,7 @@ HRESULT FolderManagerObj::GetRootFolder(oeapi::IOEFolder** folder) {
 
 HRESULT FolderObj::GetID(LONG* folderId) {
   if (!ClearOut(folderId)) return E_POINTER;
-  return RunOp(link_, JournalLine("IOEFolder.GetID"), [&](SimulatorState& s) {
+  return RunOp(link_, Line("IOEFolder.GetID"), [&](SimulatorState& s) {
     if (!s.store().FindFolder(folderId_)) return E_FAIL;
     *folderId = folderId_;
     return S_OK;
@@ -112,7 +110,7 @@ HRESULT FolderObj::GetID(LONG* folderId) {
 
 HRESULT FolderObj::GetFirstChild(oeapi::IOEFolder** child) {
   if (!ClearOut(child)) return E_POINTER;
-  return RunOp(link_, JournalLine("IOEFolder.GetFirstChild"), [&](SimulatorState& s) {
+  return RunOp(link_, Line("IOEFolder.GetFirstChild"), [&](SimulatorState& s) {
     const Folder* f = s.store().FindFolder(folderId_);
     if (!f) return E_FAIL;
     childCursor_ = 0;
@@ -123,7 +121,7 @@ HRESULT FolderObj::GetFirstChild(oeapi::IOEFolder** child) {
 
 HRESULT FolderObj::GetNextChild(oeapi::IOEFolder** child) {
   if (!ClearOut(child)) return E_POINTER;
-  return RunOp(link_, JournalLine("IOEFolder.GetNextChild"), [&](SimulatorState& s) {
+  return RunOp(link_, Line("IOEFolder.GetNextChild"), [&](SimulatorState& s) {
     const Folder* f = s.store().FindFolder(folderId_);
     if (!f) return E_FAIL;
     if (childCursor_ > 0 && childCursor_ < f->children.size())
@@ -134,7 +132,7 @@ HRESULT FolderObj::GetNextChild(oeapi::IOEFolder** child) {
 
 HRESULT FolderObj::GetFirstMessage(oeapi::IOEMessage** message) {
   if (!ClearOut(message)) return E_POINTER;
-  return RunOp(link_, JournalLine("IOEFolder.GetFirstMessage"), [&](SimulatorState& s) {
+  return RunOp(link_, Line("IOEFolder.GetFirstMessage"), [&](SimulatorState& s) {
     const Folder* f = s.store().FindFolder(folderId_);
     if (!f) return E_FAIL;
     messageCursor_ = 0;
@@ -146,7 +144,7 @@ HRESULT FolderObj::GetFirstMessage(oeapi::IOEMessage** message) {
 
 HRESULT FolderObj::GetNextMessage(oeapi::IOEMessage** message) {
   if (!ClearOut(message)) return E_POINTER;
-  return RunOp(link_, JournalLine("IOEFolder.GetNextMessage"), [&](SimulatorState& s) {
+  return RunOp(link_, Line("IOEFolder.GetNextMessage"), [&](SimulatorState& s) {
     const Folder* f = s.store().FindFolder(folderId_);
     if (!f) return E_FAIL;
     if (messageCursor_ > 0 && messageCursor_ < f->messages.size())
@@ -157,7 +155,7 @@ HRESULT FolderObj::GetNextMessage(oeapi::IOEMessage** message) {
 
 HRESULT FolderObj::GetMessage(LONG msgId, oeapi::IOEMessage** message) {
   if (!ClearOut(message)) return E_POINTER;
-  return RunOp(link_, JournalLine("IOEFolder.GetMessage").Arg(msgId), [&](SimulatorState& s) {
+  return RunOp(link_, Line("IOEFolder.GetMessage", msgId), [&](SimulatorState& s) {
     const Message* m = s.store().FindMessage(msgId);
     if (m && m->folderId == folderId_) *message = qp::com::Make<MessageObj>(link_, msgId).detach();
     return S_OK;
@@ -165,8 +163,8 @@ HRESULT FolderObj::GetMessage(LONG msgId, oeapi::IOEMessage** message) {
 }
 
 HRESULT FolderObj::Rename(BSTR name) {
-  const std::u16string text = qp::com::ToU16(name);
-  return RunOp(link_, JournalLine("IOEFolder.Rename").Arg(text), [&](SimulatorState& s) {
+  return RunOp(link_, Line("IOEFolder.Rename", name), [&](SimulatorState& s) {
+    const std::u16string text = qp::com::ToU16(name);
     if (!s.store().FindFolder(folderId_) || folderId_ == Store::kRootId || text.empty()) return E_INVALIDARG;
     s.store().RenameFolder(folderId_, text);
     return S_OK;
@@ -174,18 +172,17 @@ HRESULT FolderObj::Rename(BSTR name) {
 }
 
 HRESULT FolderObj::DeleteMessage(LONG msgId, LONG permanent) {
-  return RunOp(link_, JournalLine("IOEFolder.DeleteMessage").Arg(msgId).Arg(permanent),
-               [&](SimulatorState& s) {
-                 const Message* m = s.store().FindMessage(msgId);
-                 if (!m || m->folderId != folderId_) return E_INVALIDARG;
-                 DeleteStoredMessage(s, msgId, permanent != 0);
-                 return S_OK;
-               });
+  return RunOp(link_, Line("IOEFolder.DeleteMessage", msgId, permanent), [&](SimulatorState& s) {
+    const Message* m = s.store().FindMessage(msgId);
+    if (!m || m->folderId != folderId_) return E_INVALIDARG;
+    DeleteStoredMessage(s, msgId, permanent != 0);
+    return S_OK;
+  });
 }
 
 HRESULT FolderObj::GetName(BSTR* name) {
   if (!ClearOut(name)) return E_POINTER;
-  return RunOp(link_, JournalLine("IOEFolder.GetName"), [&](SimulatorState& s) {
+  return RunOp(link_, Line("IOEFolder.GetName"), [&](SimulatorState& s) {
     const Folder* f = s.store().FindFolder(folderId_);
     if (!f) return E_FAIL;
     *name = NewBstr(f->name);
@@ -193,9 +190,9 @@ HRESULT FolderObj::GetName(BSTR* name) {
   });
 }
 
-HRESULT FolderObj::IsKind(int kind, LONG* result) {
+HRESULT FolderObj::IsKind(const char* operation, int kind, LONG* result) noexcept {
   if (!ClearOut(result)) return E_POINTER;
-  return RunOp(link_, JournalLine("IOEFolder.IsKind" + std::to_string(kind)), [&](SimulatorState& s) {
+  return RunOp(link_, Line(operation), [&](SimulatorState& s) {
     const Folder* f = s.store().FindFolder(folderId_);
     if (!f) return E_FAIL;
     *result = static_cast<int>(f->kind) == kind ? 1 : 0;
@@ -204,19 +201,19 @@ HRESULT FolderObj::IsKind(int kind, LONG* result) {
 }
 
 HRESULT FolderObj::IsKind1(LONG* result) {
-  return IsKind(1, result);
+  return IsKind("IOEFolder.IsKind1", 1, result);
 }
 HRESULT FolderObj::IsKind2(LONG* result) {
-  return IsKind(2, result);
+  return IsKind("IOEFolder.IsKind2", 2, result);
 }
 HRESULT FolderObj::IsKind3(LONG* result) {
-  return IsKind(3, result);
+  return IsKind("IOEFolder.IsKind3", 3, result);
 }
 HRESULT FolderObj::IsKind4(LONG* result) {
-  return IsKind(4, result);
+  return IsKind("IOEFolder.IsKind4", 4, result);
 }
 HRESULT FolderObj::IsKind5(LONG* result) {
-  return IsKind(5, result);
+  return IsKind("IOEFolder.IsKind5", 5, result);
 }
 
 // A message already in Deleted Items, or one deleted for good, leaves the store.

@@ -13,8 +13,12 @@ LRESULT CALLBACK NoteProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
   if (message == WM_CLOSE) {
     auto* state = reinterpret_cast<SimulatorState*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
     if (state && state->FindWindow(static_cast<long>(reinterpret_cast<std::intptr_t>(hwnd)))) {
-      state->CloseWindow(static_cast<long>(reinterpret_cast<std::intptr_t>(hwnd)));
-      state->DeliverPending();
+      try {
+        state->CloseWindow(static_cast<long>(reinterpret_cast<std::intptr_t>(hwnd)));
+        state->DeliverPending();
+      } catch (...) {
+        // Nothing unwinds through the window manager; the close went as far as it could.
+      }
       return 0;
     }
   }

@@ -31,8 +31,8 @@ std::u16string Address(const std::u16string& list) {
   return first;
 }
 
-template <class F>
-HRESULT MessageObj::OnMessage(const JournalLine& line, F&& body) {
+template <class L, class F>
+HRESULT MessageObj::OnMessage(const L& line, F&& body) noexcept {
   return RunOp(link_, line, [&](SimulatorState& s) -> HRESULT {
     Message* m = s.store().FindMessage(msgId_);
     if (!m) return E_FAIL;  // deleted meanwhile
@@ -40,9 +40,9 @@ HRESULT MessageObj::OnMessage(const JournalLine& line, F&& body) {
   });
 }
 
-HRESULT MessageObj::HeaderText(const char* op, int property, BSTR* out) {
+HRESULT MessageObj::HeaderText(const char* op, int property, BSTR* out) noexcept {
   if (!ClearOut(out)) return E_POINTER;
-  return OnMessage(JournalLine(op), [&](SimulatorState&, Message& m) {
+  return OnMessage(Line(op), [&](SimulatorState&, Message& m) {
     *out = NewBstr(m.Header(property));
     return S_OK;
   });
@@ -50,7 +50,7 @@ HRESULT MessageObj::HeaderText(const char* op, int property, BSTR* out) {
 
 HRESULT MessageObj::GetID(LONG* msgId) {
   if (!ClearOut(msgId)) return E_POINTER;
-  return OnMessage(JournalLine("IOEMessage.GetID"), [&](SimulatorState&, Message& m) {
+  return OnMessage(Line("IOEMessage.GetID"), [&](SimulatorState&, Message& m) {
     *msgId = m.id;
     return S_OK;
   });
@@ -58,7 +58,7 @@ HRESULT MessageObj::GetID(LONG* msgId) {
 
 HRESULT MessageObj::GetFolderID(LONG* folderId) {
   if (!ClearOut(folderId)) return E_POINTER;
-  return OnMessage(JournalLine("IOEMessage.GetFolderID"), [&](SimulatorState&, Message& m) {
+  return OnMessage(Line("IOEMessage.GetFolderID"), [&](SimulatorState&, Message& m) {
     *folderId = m.folderId;
     return S_OK;
   });
@@ -74,7 +74,7 @@ HRESULT MessageObj::GetNormalizedSubject(BSTR* subject) {
 
 HRESULT MessageObj::GetDisplayFrom(BSTR* from) {
   if (!ClearOut(from)) return E_POINTER;
-  return OnMessage(JournalLine("IOEMessage.GetDisplayFrom"), [&](SimulatorState&, Message& m) {
+  return OnMessage(Line("IOEMessage.GetDisplayFrom"), [&](SimulatorState&, Message& m) {
     *from = NewBstr(DisplayName(m.Header(header::From)));
     return S_OK;
   });
@@ -82,7 +82,7 @@ HRESULT MessageObj::GetDisplayFrom(BSTR* from) {
 
 HRESULT MessageObj::GetDisplayTo(BSTR* to) {
   if (!ClearOut(to)) return E_POINTER;
-  return OnMessage(JournalLine("IOEMessage.GetDisplayTo"), [&](SimulatorState&, Message& m) {
+  return OnMessage(Line("IOEMessage.GetDisplayTo"), [&](SimulatorState&, Message& m) {
     *to = NewBstr(DisplayName(m.Header(header::To)));
     return S_OK;
   });
@@ -90,14 +90,14 @@ HRESULT MessageObj::GetDisplayTo(BSTR* to) {
 
 HRESULT MessageObj::GetState(LONG* state) {
   if (!ClearOut(state)) return E_POINTER;
-  return OnMessage(JournalLine("IOEMessage.GetState"), [&](SimulatorState&, Message& m) {
+  return OnMessage(Line("IOEMessage.GetState"), [&](SimulatorState&, Message& m) {
     *state = m.state;
     return S_OK;
   });
 }
 
 HRESULT MessageObj::SetState(LONG state) {
-  return OnMessage(JournalLine("IOEMessage.SetState").Arg(state), [&](SimulatorState& s, Message& m) {
+  return OnMessage(Line("IOEMessage.SetState", state), [&](SimulatorState& s, Message& m) {
     s.store().SetState(m.id, state);
     return S_OK;
   });
@@ -105,7 +105,7 @@ HRESULT MessageObj::SetState(LONG state) {
 
 HRESULT MessageObj::GetEmailFrom(BSTR* address) {
   if (!ClearOut(address)) return E_POINTER;
-  return OnMessage(JournalLine("IOEMessage.GetEmailFrom"), [&](SimulatorState&, Message& m) {
+  return OnMessage(Line("IOEMessage.GetEmailFrom"), [&](SimulatorState&, Message& m) {
     *address = NewBstr(Address(m.Header(header::From)));
     return S_OK;
   });
@@ -113,7 +113,7 @@ HRESULT MessageObj::GetEmailFrom(BSTR* address) {
 
 HRESULT MessageObj::GetEmailTo(BSTR* address) {
   if (!ClearOut(address)) return E_POINTER;
-  return OnMessage(JournalLine("IOEMessage.GetEmailTo"), [&](SimulatorState&, Message& m) {
+  return OnMessage(Line("IOEMessage.GetEmailTo"), [&](SimulatorState&, Message& m) {
     *address = NewBstr(Address(m.Header(header::To)));
     return S_OK;
   });
@@ -121,7 +121,7 @@ HRESULT MessageObj::GetEmailTo(BSTR* address) {
 
 HRESULT MessageObj::GetSize(LONG* bytes) {
   if (!ClearOut(bytes)) return E_POINTER;
-  return OnMessage(JournalLine("IOEMessage.GetSize"), [&](SimulatorState&, Message& m) {
+  return OnMessage(Line("IOEMessage.GetSize"), [&](SimulatorState&, Message& m) {
     std::size_t size = 0;
     for (const auto& [prop, text] : m.headers) size += ToUtf8(text).size() + 4;
     for (const auto& part : m.parts) size += ToUtf8(part.text).size();
@@ -132,20 +132,19 @@ HRESULT MessageObj::GetSize(LONG* bytes) {
 
 HRESULT MessageObj::GetPriority(LONG* priority) {
   if (!ClearOut(priority)) return E_POINTER;
-  return OnMessage(JournalLine("IOEMessage.GetPriority"), [&](SimulatorState&, Message&) {
+  return OnMessage(Line("IOEMessage.GetPriority"), [&](SimulatorState&, Message&) {
     *priority = 3;  // normal
     return S_OK;
   });
 }
 
 HRESULT MessageObj::SetPriority(LONG priority) {
-  return OnMessage(JournalLine("IOEMessage.SetPriority").Arg(priority),
-                   [&](SimulatorState&, Message&) { return S_OK; });
+  return OnMessage(Line("IOEMessage.SetPriority", priority), [&](SimulatorState&, Message&) { return S_OK; });
 }
 
 HRESULT MessageObj::GetDate(BSTR* date) {
   if (!ClearOut(date)) return E_POINTER;
-  return OnMessage(JournalLine("IOEMessage.GetDate"), [&](SimulatorState&, Message& m) {
+  return OnMessage(Line("IOEMessage.GetDate"), [&](SimulatorState&, Message& m) {
     *date = NewBstr(m.date);
     return S_OK;
   });
@@ -153,7 +152,7 @@ HRESULT MessageObj::GetDate(BSTR* date) {
 
 HRESULT MessageObj::GetAccountName(BSTR* account) {
   if (!ClearOut(account)) return E_POINTER;
-  return OnMessage(JournalLine("IOEMessage.GetAccountName"), [&](SimulatorState&, Message&) {
+  return OnMessage(Line("IOEMessage.GetAccountName"), [&](SimulatorState&, Message&) {
     *account = NewBstr(u"");
     return S_OK;
   });
@@ -161,7 +160,7 @@ HRESULT MessageObj::GetAccountName(BSTR* account) {
 
 HRESULT MessageObj::HasAttachments(LONG* result) {
   if (!ClearOut(result)) return E_POINTER;
-  return OnMessage(JournalLine("IOEMessage.HasAttachments"), [&](SimulatorState&, Message& m) {
+  return OnMessage(Line("IOEMessage.HasAttachments"), [&](SimulatorState&, Message& m) {
     *result =
         std::any_of(m.parts.begin(), m.parts.end(), [](const MimePart& p) { return !p.fileName.empty(); });
     return S_OK;
@@ -170,18 +169,17 @@ HRESULT MessageObj::HasAttachments(LONG* result) {
 
 HRESULT MessageObj::GetBodyHandle(LONG bodyHandle, LONG location, LONG* result) {
   if (!ClearOut(result)) return E_POINTER;
-  return OnMessage(JournalLine("IOEMessage.GetBodyHandle").Arg(bodyHandle).Arg(location),
-                   [&](SimulatorState&, Message& m) {
-                     *result = m.Navigate(bodyHandle, location);
-                     return S_OK;
-                   });
+  return OnMessage(Line("IOEMessage.GetBodyHandle", bodyHandle, location), [&](SimulatorState&, Message& m) {
+    *result = m.Navigate(bodyHandle, location);
+    return S_OK;
+  });
 }
 
 // The body handles name the part that holds the text: the text part itself, or the multipart container
 // it sits in (as the mail client does for alternative bodies).
 HRESULT MessageObj::GetPlainBodyHandle(LONG* bodyHandle) {
   if (!ClearOut(bodyHandle)) return E_POINTER;
-  return OnMessage(JournalLine("IOEMessage.GetPlainBodyHandle"), [&](SimulatorState&, Message& m) {
+  return OnMessage(Line("IOEMessage.GetPlainBodyHandle"), [&](SimulatorState&, Message& m) {
     const int part = m.FindTextPart("plain");
     const MimePart* p = m.Part(part);
     *bodyHandle = (p && p->parent) ? p->parent : part;
@@ -191,7 +189,7 @@ HRESULT MessageObj::GetPlainBodyHandle(LONG* bodyHandle) {
 
 HRESULT MessageObj::GetHTMLBodyHandle(LONG* bodyHandle) {
   if (!ClearOut(bodyHandle)) return E_POINTER;
-  return OnMessage(JournalLine("IOEMessage.GetHTMLBodyHandle"), [&](SimulatorState&, Message& m) {
+  return OnMessage(Line("IOEMessage.GetHTMLBodyHandle"), [&](SimulatorState&, Message& m) {
     const int part = m.FindTextPart("html");
     const MimePart* p = m.Part(part);
     *bodyHandle = (p && p->parent) ? p->parent : part;
@@ -201,7 +199,7 @@ HRESULT MessageObj::GetHTMLBodyHandle(LONG* bodyHandle) {
 
 HRESULT MessageObj::IsMultipart(LONG bodyHandle, LONG* result) {
   if (!ClearOut(result)) return E_POINTER;
-  return OnMessage(JournalLine("IOEMessage.IsMultipart").Arg(bodyHandle), [&](SimulatorState&, Message& m) {
+  return OnMessage(Line("IOEMessage.IsMultipart", bodyHandle), [&](SimulatorState&, Message& m) {
     const MimePart* p = m.Part(bodyHandle);
     if (!p) return E_INVALIDARG;
     *result = p->Multipart() ? 1 : 0;
@@ -211,29 +209,27 @@ HRESULT MessageObj::IsMultipart(LONG bodyHandle, LONG* result) {
 
 HRESULT MessageObj::GetContentType(LONG bodyHandle, BSTR* contentType) {
   if (!ClearOut(contentType)) return E_POINTER;
-  return OnMessage(JournalLine("IOEMessage.GetContentType").Arg(bodyHandle),
-                   [&](SimulatorState&, Message& m) {
-                     const MimePart* p = m.Part(bodyHandle);
-                     if (!p) return E_INVALIDARG;
-                     *contentType = NewBstr(FromUtf8Lossy(p->contentType));
-                     return S_OK;
-                   });
+  return OnMessage(Line("IOEMessage.GetContentType", bodyHandle), [&](SimulatorState&, Message& m) {
+    const MimePart* p = m.Part(bodyHandle);
+    if (!p) return E_INVALIDARG;
+    *contentType = NewBstr(FromUtf8Lossy(p->contentType));
+    return S_OK;
+  });
 }
 
 HRESULT MessageObj::GetContentSubtype(LONG bodyHandle, BSTR* contentSubtype) {
   if (!ClearOut(contentSubtype)) return E_POINTER;
-  return OnMessage(JournalLine("IOEMessage.GetContentSubtype").Arg(bodyHandle),
-                   [&](SimulatorState&, Message& m) {
-                     const MimePart* p = m.Part(bodyHandle);
-                     if (!p) return E_INVALIDARG;
-                     *contentSubtype = NewBstr(FromUtf8Lossy(p->contentSubtype));
-                     return S_OK;
-                   });
+  return OnMessage(Line("IOEMessage.GetContentSubtype", bodyHandle), [&](SimulatorState&, Message& m) {
+    const MimePart* p = m.Part(bodyHandle);
+    if (!p) return E_INVALIDARG;
+    *contentSubtype = NewBstr(FromUtf8Lossy(p->contentSubtype));
+    return S_OK;
+  });
 }
 
 HRESULT MessageObj::GetBodyText(LONG bodyHandle, BSTR* text) {
   if (!ClearOut(text)) return E_POINTER;
-  return OnMessage(JournalLine("IOEMessage.GetBodyText").Arg(bodyHandle), [&](SimulatorState&, Message& m) {
+  return OnMessage(Line("IOEMessage.GetBodyText", bodyHandle), [&](SimulatorState&, Message& m) {
     const MimePart* p = m.Part(bodyHandle);
     if (!p) return E_INVALIDARG;
     *text = NewBstr(p->text);
@@ -244,10 +240,10 @@ HRESULT MessageObj::GetBodyText(LONG bodyHandle, BSTR* text) {
 HRESULT MessageObj::SetBodyText(LONG bodyHandle, BSTR text, BSTR contentType, BSTR contentSubtype,
                                 LONG* result) {
   if (!ClearOut(result)) return E_POINTER;
-  const std::u16string value = qp::com::ToU16(text), type = qp::com::ToU16(contentType),
-                       subtype = qp::com::ToU16(contentSubtype);
-  return OnMessage(JournalLine("IOEMessage.SetBodyText").Arg(bodyHandle).Arg(value).Arg(type).Arg(subtype),
+  return OnMessage(Line("IOEMessage.SetBodyText", bodyHandle, text, contentType, contentSubtype),
                    [&](SimulatorState&, Message& m) {
+                     const std::u16string value = qp::com::ToU16(text), type = qp::com::ToU16(contentType),
+                                          subtype = qp::com::ToU16(contentSubtype);
                      MimePart* p = m.Part(bodyHandle);
                      if (!p || p->Multipart()) return S_OK;  // result stays 0
                      p->text = value;
@@ -260,7 +256,7 @@ HRESULT MessageObj::SetBodyText(LONG bodyHandle, BSTR text, BSTR contentType, BS
 
 HRESULT MessageObj::GetHeaderProperty(LONG bodyHandle, LONG propId, BSTR* value, LONG* success) {
   if (!ClearOut(value, success)) return E_POINTER;
-  return OnMessage(JournalLine("IOEMessage.GetHeaderProperty").Arg(bodyHandle).Arg(propId),
+  return OnMessage(Line("IOEMessage.GetHeaderProperty", bodyHandle, propId),
                    [&](SimulatorState&, Message& m) {
                      if (bodyHandle != m.RootHandle()) return S_OK;  // only the root part has headers
                      auto it = m.headers.find(propId);
@@ -272,18 +268,17 @@ HRESULT MessageObj::GetHeaderProperty(LONG bodyHandle, LONG propId, BSTR* value,
 }
 
 HRESULT MessageObj::SetHeaderProperty(LONG bodyHandle, LONG propId, BSTR value) {
-  const std::u16string text = qp::com::ToU16(value);
-  return OnMessage(JournalLine("IOEMessage.SetHeaderProperty").Arg(bodyHandle).Arg(propId).Arg(text),
+  return OnMessage(Line("IOEMessage.SetHeaderProperty", bodyHandle, propId, value),
                    [&](SimulatorState&, Message& m) {
                      if (bodyHandle != m.RootHandle()) return E_INVALIDARG;
-                     m.headers[propId] = text;
+                     m.headers[propId] = qp::com::ToU16(value);
                      return S_OK;
                    });
 }
 
 HRESULT MessageObj::GetFilename(LONG bodyHandle, BSTR* fileName) {
   if (!ClearOut(fileName)) return E_POINTER;
-  return OnMessage(JournalLine("IOEMessage.GetFilename").Arg(bodyHandle), [&](SimulatorState&, Message& m) {
+  return OnMessage(Line("IOEMessage.GetFilename", bodyHandle), [&](SimulatorState&, Message& m) {
     const MimePart* p = m.Part(bodyHandle);
     if (!p) return E_INVALIDARG;
     *fileName = NewBstr(FromUtf8Lossy(p->fileName));
@@ -293,7 +288,7 @@ HRESULT MessageObj::GetFilename(LONG bodyHandle, BSTR* fileName) {
 
 HRESULT MessageObj::IsAttachment(LONG bodyHandle, LONG* result) {
   if (!ClearOut(result)) return E_POINTER;
-  return OnMessage(JournalLine("IOEMessage.IsAttachment").Arg(bodyHandle), [&](SimulatorState&, Message& m) {
+  return OnMessage(Line("IOEMessage.IsAttachment", bodyHandle), [&](SimulatorState&, Message& m) {
     const MimePart* p = m.Part(bodyHandle);
     if (!p) return E_INVALIDARG;
     *result = p->fileName.empty() ? 0 : 1;
@@ -303,7 +298,7 @@ HRESULT MessageObj::IsAttachment(LONG bodyHandle, LONG* result) {
 
 HRESULT MessageObj::GetBodySize(LONG bodyHandle, LONG* bytes) {
   if (!ClearOut(bytes)) return E_POINTER;
-  return OnMessage(JournalLine("IOEMessage.GetBodySize").Arg(bodyHandle), [&](SimulatorState&, Message& m) {
+  return OnMessage(Line("IOEMessage.GetBodySize", bodyHandle), [&](SimulatorState&, Message& m) {
     const MimePart* p = m.Part(bodyHandle);
     if (!p) return E_INVALIDARG;
     *bytes = static_cast<LONG>(ToUtf8(p->text).size());
@@ -313,18 +308,17 @@ HRESULT MessageObj::GetBodySize(LONG bodyHandle, LONG* bytes) {
 
 HRESULT MessageObj::InsertBody(LONG bodyHandle, LONG location, LONG* newHandle) {
   if (!ClearOut(newHandle)) return E_POINTER;
-  return OnMessage(JournalLine("IOEMessage.InsertBody").Arg(bodyHandle).Arg(location),
-                   [&](SimulatorState&, Message& m) {
-                     // A new empty text part as the last child of a multipart part.
-                     MimePart* p = m.Part(bodyHandle);
-                     if (!p || !p->Multipart()) return E_INVALIDARG;
-                     *newHandle = m.AddPart(bodyHandle, MimePart{});
-                     return S_OK;
-                   });
+  return OnMessage(Line("IOEMessage.InsertBody", bodyHandle, location), [&](SimulatorState&, Message& m) {
+    // A new empty text part as the last child of a multipart part.
+    MimePart* p = m.Part(bodyHandle);
+    if (!p || !p->Multipart()) return E_INVALIDARG;
+    *newHandle = m.AddPart(bodyHandle, MimePart{});
+    return S_OK;
+  });
 }
 
 HRESULT MessageObj::DeleteBody(LONG bodyHandle) {
-  return OnMessage(JournalLine("IOEMessage.DeleteBody").Arg(bodyHandle), [&](SimulatorState&, Message& m) {
+  return OnMessage(Line("IOEMessage.DeleteBody", bodyHandle), [&](SimulatorState&, Message& m) {
     MimePart* p = m.Part(bodyHandle);
     if (!p || !p->parent) return E_INVALIDARG;  // the root stays
     std::vector<int> doomed{bodyHandle};
@@ -341,7 +335,7 @@ HRESULT MessageObj::DeleteBody(LONG bodyHandle) {
 
 HRESULT MessageObj::GetSource(BSTR* source) {
   if (!ClearOut(source)) return E_POINTER;
-  return OnMessage(JournalLine("IOEMessage.GetSource"), [&](SimulatorState&, Message& m) {
+  return OnMessage(Line("IOEMessage.GetSource"), [&](SimulatorState&, Message& m) {
     std::u16string text = u"Subject: " + m.Header(header::Subject) + u"\r\nFrom: " + m.Header(header::From) +
                           u"\r\nTo: " + m.Header(header::To) + u"\r\n\r\n";
     if (const MimePart* p = m.Part(m.FindTextPart("plain"))) text += p->text;
@@ -351,14 +345,14 @@ HRESULT MessageObj::GetSource(BSTR* source) {
 }
 
 HRESULT MessageObj::SetMarkOn() {
-  return OnMessage(JournalLine("IOEMessage.SetMarkOn"), [&](SimulatorState& s, Message& m) {
+  return OnMessage(Line("IOEMessage.SetMarkOn"), [&](SimulatorState& s, Message& m) {
     s.store().SetMarked(m.id, true);
     return S_OK;
   });
 }
 
 HRESULT MessageObj::SetMarkOff() {
-  return OnMessage(JournalLine("IOEMessage.SetMarkOff"), [&](SimulatorState& s, Message& m) {
+  return OnMessage(Line("IOEMessage.SetMarkOff"), [&](SimulatorState& s, Message& m) {
     s.store().SetMarked(m.id, false);
     return S_OK;
   });
@@ -366,7 +360,7 @@ HRESULT MessageObj::SetMarkOff() {
 
 HRESULT MessageObj::IsMarked(LONG* result) {
   if (!ClearOut(result)) return E_POINTER;
-  return OnMessage(JournalLine("IOEMessage.IsMarked"), [&](SimulatorState&, Message& m) {
+  return OnMessage(Line("IOEMessage.IsMarked"), [&](SimulatorState&, Message& m) {
     *result = m.marked ? 1 : 0;
     return S_OK;
   });
@@ -374,14 +368,14 @@ HRESULT MessageObj::IsMarked(LONG* result) {
 
 HRESULT MessageObj::IsUnread(LONG* result) {
   if (!ClearOut(result)) return E_POINTER;
-  return OnMessage(JournalLine("IOEMessage.IsUnread"), [&](SimulatorState&, Message& m) {
+  return OnMessage(Line("IOEMessage.IsUnread"), [&](SimulatorState&, Message& m) {
     *result = m.unread ? 1 : 0;
     return S_OK;
   });
 }
 
 HRESULT MessageObj::MarkAsRead() {
-  return OnMessage(JournalLine("IOEMessage.MarkAsRead"), [&](SimulatorState& s, Message& m) {
+  return OnMessage(Line("IOEMessage.MarkAsRead"), [&](SimulatorState& s, Message& m) {
     if (m.unread == false) return S_OK;
     const int folderId = m.folderId;
     s.store().SetUnread(m.id, false);
@@ -394,7 +388,7 @@ HRESULT MessageObj::MarkAsRead() {
 }
 
 HRESULT MessageObj::MarkAsUnread() {
-  return OnMessage(JournalLine("IOEMessage.MarkAsUnread"), [&](SimulatorState& s, Message& m) {
+  return OnMessage(Line("IOEMessage.MarkAsUnread"), [&](SimulatorState& s, Message& m) {
     if (m.unread == true) return S_OK;
     const int folderId = m.folderId;
     s.store().SetUnread(m.id, true);
@@ -408,7 +402,7 @@ HRESULT MessageObj::MarkAsUnread() {
 
 HRESULT MessageObj::MoveToFolder(LONG folderId, oeapi::IOEMessage** moved) {
   if (!ClearOut(moved)) return E_POINTER;
-  return OnMessage(JournalLine("IOEMessage.MoveToFolder").Arg(folderId), [&](SimulatorState& s, Message& m) {
+  return OnMessage(Line("IOEMessage.MoveToFolder", folderId), [&](SimulatorState& s, Message& m) {
     if (!s.store().FindFolder(folderId) || folderId == Store::kRootId) return E_INVALIDARG;
     const int id = m.id;
     if (m.folderId != folderId) s.store().MoveMessage(id, folderId);
@@ -427,7 +421,7 @@ HRESULT MessageObj::GetReplyTo(BSTR* replyTo) {
 
 HRESULT MessageObj::GetInternetMessageID(BSTR* messageId) {
   if (!ClearOut(messageId)) return E_POINTER;
-  return OnMessage(JournalLine("IOEMessage.GetInternetMessageID"), [&](SimulatorState&, Message& m) {
+  return OnMessage(Line("IOEMessage.GetInternetMessageID"), [&](SimulatorState&, Message& m) {
     std::string id = std::to_string(m.id);
     id.insert(id.begin(), '<');
     id.append("@store.sim>");
@@ -438,7 +432,7 @@ HRESULT MessageObj::GetInternetMessageID(BSTR* messageId) {
 
 HRESULT MessageObj::GetReceivedDate(BSTR* date) {
   if (!ClearOut(date)) return E_POINTER;
-  return OnMessage(JournalLine("IOEMessage.GetReceivedDate"), [&](SimulatorState&, Message& m) {
+  return OnMessage(Line("IOEMessage.GetReceivedDate"), [&](SimulatorState&, Message& m) {
     *date = NewBstr(m.date);
     return S_OK;
   });
@@ -446,14 +440,14 @@ HRESULT MessageObj::GetReceivedDate(BSTR* date) {
 
 HRESULT MessageObj::IsDownloaded(LONG* result) {
   if (!ClearOut(result)) return E_POINTER;
-  return OnMessage(JournalLine("IOEMessage.IsDownloaded"), [&](SimulatorState&, Message&) {
+  return OnMessage(Line("IOEMessage.IsDownloaded"), [&](SimulatorState&, Message&) {
     *result = 1;
     return S_OK;
   });
 }
 
 HRESULT MessageObj::Delete(LONG permanent) {
-  return OnMessage(JournalLine("IOEMessage.Delete").Arg(permanent), [&](SimulatorState& s, Message& m) {
+  return OnMessage(Line("IOEMessage.Delete", permanent), [&](SimulatorState& s, Message& m) {
     DeleteStoredMessage(s, m.id, permanent != 0);
     return S_OK;
   });
@@ -461,7 +455,7 @@ HRESULT MessageObj::Delete(LONG permanent) {
 
 HRESULT MessageObj::CloneToFolder(LONG folderId, oeapi::IOEMessage** copy) {
   if (!ClearOut(copy)) return E_POINTER;
-  return OnMessage(JournalLine("IOEMessage.CloneToFolder").Arg(folderId), [&](SimulatorState& s, Message& m) {
+  return OnMessage(Line("IOEMessage.CloneToFolder", folderId), [&](SimulatorState& s, Message& m) {
     if (!s.store().FindFolder(folderId) || folderId == Store::kRootId) return E_INVALIDARG;
     const int id = s.store().CloneMessage(m.id, folderId);
     *copy = qp::com::Make<MessageObj>(link_, id).detach();
@@ -470,7 +464,7 @@ HRESULT MessageObj::CloneToFolder(LONG folderId, oeapi::IOEMessage** copy) {
 }
 
 HRESULT MessageObj::Commit() {
-  return OnMessage(JournalLine("IOEMessage.Commit"), [&](SimulatorState& s, Message& m) {
+  return OnMessage(Line("IOEMessage.Commit"), [&](SimulatorState& s, Message& m) {
     s.store().Commit(m.id);
     return S_OK;
   });

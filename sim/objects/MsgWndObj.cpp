@@ -5,8 +5,8 @@
 
 namespace sim {
 
-template <class F>
-HRESULT MsgWndObj::OnWindow(const JournalLine& line, F&& body) {
+template <class L, class F>
+HRESULT MsgWndObj::OnWindow(const L& line, F&& body) noexcept {
   return RunOp(link_, line, [&](SimulatorState& s) -> HRESULT {
     WindowData* w = s.FindWindow(msgWndId_);
     if (!w) return E_FAIL;  // closed meanwhile
@@ -16,30 +16,29 @@ HRESULT MsgWndObj::OnWindow(const JournalLine& line, F&& body) {
 
 HRESULT MsgWndObj::GetSubject(BSTR* subject) {
   if (!ClearOut(subject)) return E_POINTER;
-  return OnWindow(JournalLine("IOEMsgWnd.GetSubject"), [&](SimulatorState&, WindowData& w) {
+  return OnWindow(Line("IOEMsgWnd.GetSubject"), [&](SimulatorState&, WindowData& w) {
     *subject = NewBstr(w.subject);
     return S_OK;
   });
 }
 
 HRESULT MsgWndObj::SetSubject(BSTR subject) {
-  const std::u16string text = qp::com::ToU16(subject);
-  return OnWindow(JournalLine("IOEMsgWnd.SetSubject").Arg(text), [&](SimulatorState&, WindowData& w) {
-    w.subject = text;
+  return OnWindow(Line("IOEMsgWnd.SetSubject", subject), [&](SimulatorState&, WindowData& w) {
+    w.subject = qp::com::ToU16(subject);
     return S_OK;
   });
 }
 
 HRESULT MsgWndObj::GetTo(BSTR* to) {
   if (!ClearOut(to)) return E_POINTER;
-  return OnWindow(JournalLine("IOEMsgWnd.GetTo"), [&](SimulatorState&, WindowData& w) {
+  return OnWindow(Line("IOEMsgWnd.GetTo"), [&](SimulatorState&, WindowData& w) {
     *to = NewBstr(w.to);
     return S_OK;
   });
 }
 
 HRESULT MsgWndObj::Send() {
-  return OnWindow(JournalLine("IOEMsgWnd.Send"), [&](SimulatorState& s, WindowData& w) {
+  return OnWindow(Line("IOEMsgWnd.Send"), [&](SimulatorState& s, WindowData& w) {
     if (w.kind != 2) return S_OK;
     s.SendWindow(msgWndId_);
     return S_OK;
@@ -47,39 +46,37 @@ HRESULT MsgWndObj::Send() {
 }
 
 HRESULT MsgWndObj::CancelSend() {
-  return OnWindow(JournalLine("IOEMsgWnd.CancelSend"), [&](SimulatorState&, WindowData& w) {
+  return OnWindow(Line("IOEMsgWnd.CancelSend"), [&](SimulatorState&, WindowData& w) {
     w.cancelSend = true;
     return S_OK;
   });
 }
 
 HRESULT MsgWndObj::SetTo(BSTR to) {
-  const std::u16string text = qp::com::ToU16(to);
-  return OnWindow(JournalLine("IOEMsgWnd.SetTo").Arg(text), [&](SimulatorState&, WindowData& w) {
-    w.to = text;
+  return OnWindow(Line("IOEMsgWnd.SetTo", to), [&](SimulatorState&, WindowData& w) {
+    w.to = qp::com::ToU16(to);
     return S_OK;
   });
 }
 
 HRESULT MsgWndObj::GetCC(BSTR* cc) {
   if (!ClearOut(cc)) return E_POINTER;
-  return OnWindow(JournalLine("IOEMsgWnd.GetCC"), [&](SimulatorState&, WindowData& w) {
+  return OnWindow(Line("IOEMsgWnd.GetCC"), [&](SimulatorState&, WindowData& w) {
     *cc = NewBstr(w.cc);
     return S_OK;
   });
 }
 
 HRESULT MsgWndObj::SetCC(BSTR cc) {
-  const std::u16string text = qp::com::ToU16(cc);
-  return OnWindow(JournalLine("IOEMsgWnd.SetCC").Arg(text), [&](SimulatorState&, WindowData& w) {
-    w.cc = text;
+  return OnWindow(Line("IOEMsgWnd.SetCC", cc), [&](SimulatorState&, WindowData& w) {
+    w.cc = qp::com::ToU16(cc);
     return S_OK;
   });
 }
 
 HRESULT MsgWndObj::GetBody(BSTR* body) {
   if (!ClearOut(body)) return E_POINTER;
-  return OnWindow(JournalLine("IOEMsgWnd.GetBody"), [&](SimulatorState&, WindowData& w) {
+  return OnWindow(Line("IOEMsgWnd.GetBody"), [&](SimulatorState&, WindowData& w) {
     *body = NewBstr(w.body);
     return S_OK;
   });
@@ -87,16 +84,15 @@ HRESULT MsgWndObj::GetBody(BSTR* body) {
 
 HRESULT MsgWndObj::SetBody(BSTR* body) {
   if (!body) return E_POINTER;
-  const std::u16string text = qp::com::ToU16(*body);
-  return OnWindow(JournalLine("IOEMsgWnd.SetBody").Arg(text), [&](SimulatorState&, WindowData& w) {
-    w.body = text;
+  return OnWindow(Line("IOEMsgWnd.SetBody", *body), [&](SimulatorState&, WindowData& w) {
+    w.body = qp::com::ToU16(*body);
     return S_OK;
   });
 }
 
 HRESULT MsgWndObj::GetBodyLength(LONG* length) {
   if (!ClearOut(length)) return E_POINTER;
-  return OnWindow(JournalLine("IOEMsgWnd.GetBodyLength"), [&](SimulatorState&, WindowData& w) {
+  return OnWindow(Line("IOEMsgWnd.GetBodyLength"), [&](SimulatorState&, WindowData& w) {
     *length = static_cast<LONG>(w.body.size());
     return S_OK;
   });
@@ -104,7 +100,7 @@ HRESULT MsgWndObj::GetBodyLength(LONG* length) {
 
 HRESULT MsgWndObj::GetKind(LONG* kind) {
   if (!ClearOut(kind)) return E_POINTER;
-  return OnWindow(JournalLine("IOEMsgWnd.GetKind"), [&](SimulatorState&, WindowData& w) {
+  return OnWindow(Line("IOEMsgWnd.GetKind"), [&](SimulatorState&, WindowData& w) {
     *kind = w.kind;
     return S_OK;
   });
@@ -112,7 +108,7 @@ HRESULT MsgWndObj::GetKind(LONG* kind) {
 
 HRESULT MsgWndObj::GetHTMLDocument(IDispatch** document) {
   if (!ClearOut(document)) return E_POINTER;
-  return OnWindow(JournalLine("IOEMsgWnd.GetHTMLDocument"), [&](SimulatorState&, WindowData&) {
+  return OnWindow(Line("IOEMsgWnd.GetHTMLDocument"), [&](SimulatorState&, WindowData&) {
     auto doc = qp::com::Make<HtmlDocumentObj>(link_, msgWndId_);
     *document = static_cast<IDispatch*>(doc.detach());
     return S_OK;
@@ -121,16 +117,15 @@ HRESULT MsgWndObj::GetHTMLDocument(IDispatch** document) {
 
 HRESULT MsgWndObj::SetHTMLBody(BSTR* html) {
   if (!html) return E_POINTER;
-  const std::u16string text = qp::com::ToU16(*html);
-  return OnWindow(JournalLine("IOEMsgWnd.SetHTMLBody").Arg(text), [&](SimulatorState&, WindowData& w) {
-    w.html = text;
+  return OnWindow(Line("IOEMsgWnd.SetHTMLBody", *html), [&](SimulatorState&, WindowData& w) {
+    w.html = qp::com::ToU16(*html);
     return S_OK;
   });
 }
 
 HRESULT MsgWndObj::GetWindowHandle(LONG* hwnd) {
   if (!ClearOut(hwnd)) return E_POINTER;
-  return OnWindow(JournalLine("IOEMsgWnd.GetWindowHandle"), [&](SimulatorState&, WindowData& w) {
+  return OnWindow(Line("IOEMsgWnd.GetWindowHandle"), [&](SimulatorState&, WindowData& w) {
     *hwnd = w.id;
     return S_OK;
   });
@@ -138,20 +133,19 @@ HRESULT MsgWndObj::GetWindowHandle(LONG* hwnd) {
 
 HRESULT MsgWndObj::GetMenuItem(LONG menuItemId, oeapi::IOEMenuItem** item) {
   if (!ClearOut(item)) return E_POINTER;
-  return OnWindow(JournalLine("IOEMsgWnd.GetMenuItem").Arg(menuItemId),
-                  [&](SimulatorState& s, WindowData& w) {
-                    auto it = s.items.find(menuItemId);
-                    if (it == s.items.end() || s.faults().HasNoWindowInstance(menuItemId, w.id)) return S_OK;
-                    const int set = w.kind == 2 ? kComposeMenus : kReadMenus;
-                    if (it->second.menuSet != set) return S_OK;  // not a template of this kind of window
-                    *item = s.ItemObject(menuItemId, w.id).detach();
-                    return S_OK;
-                  });
+  return OnWindow(Line("IOEMsgWnd.GetMenuItem", menuItemId), [&](SimulatorState& s, WindowData& w) {
+    auto it = s.items.find(menuItemId);
+    if (it == s.items.end() || s.faults().HasNoWindowInstance(menuItemId, w.id)) return S_OK;
+    const int set = w.kind == 2 ? kComposeMenus : kReadMenus;
+    if (it->second.menuSet != set) return S_OK;  // not a template of this kind of window
+    *item = s.ItemObject(menuItemId, w.id).detach();
+    return S_OK;
+  });
 }
 
 HRESULT MsgWndObj::GetToolbar(LONG toolbarId, oeapi::IOEToolbar** toolbar) {
   if (!ClearOut(toolbar)) return E_POINTER;
-  return OnWindow(JournalLine("IOEMsgWnd.GetToolbar").Arg(toolbarId), [&](SimulatorState& s, WindowData& w) {
+  return OnWindow(Line("IOEMsgWnd.GetToolbar", toolbarId), [&](SimulatorState& s, WindowData& w) {
     auto it = s.toolbars.find(toolbarId);
     if (it == s.toolbars.end() || !s.ToolbarInWindow(it->second, w.kind) ||
         s.faults().HasNoWindowInstance(toolbarId, w.id))

@@ -6,6 +6,8 @@
 
 #include <memory>
 #include <string>
+#include <tuple>
+#include <type_traits>
 
 #include "qp/com/com.h"
 #include "sim/Journal.h"
@@ -69,13 +71,49 @@ bool ClearOut(Outs... outs) {
 
 bool Journaled(SimulatorState& state, const JournalLine& line);  // records; false when it answers nothing
 
-// Runs one OEAPI operation: journal, fault check, then body(state) inside the COM boundary.
-template <class F>
-HRESULT RunOp(const LinkPtr& link, const JournalLine& line, F&& body) noexcept {
+// How a call's arguments are written: integers as numbers, BSTR texts quoted, C strings as they stand
+// (for "nil", "picture").
+inline void AddArg(JournalLine& line, long long value) {
+  line.Arg(value);
+}
+inline void AddArg(JournalLine& line, BSTR text) {
+  line.Arg(qp::com::ToU16(text));
+}
+inline void AddArg(JournalLine& line, const char* raw) {
+  line.Raw(raw);
+}
+
+// A call's journal line, kept as its operation and arguments until RunOp writes it inside the COM
+// boundary: taking it allocates nothing, so a vtable method can hand it over before the wall.
+template <class... Args>
+class CallLine {
+  static_assert((std::is_trivially_copyable_v<Args> && ...), "a journal argument must not allocate");
+
+ public:
+  CallLine(const char* operation, Args... args) noexcept : operation_(operation), args_(args...) {}
+  JournalLine Write() const {
+    JournalLine line(operation_);
+    std::apply([&line](const auto&... arg) { (AddArg(line, arg), ...); }, args_);
+    return line;
+  }
+
+ private:
+  const char* operation_;
+  std::tuple<Args...> args_;  // integers, BSTRs and C strings only: they live as long as the call
+};
+
+template <class... Args>
+CallLine<Args...> Line(const char* operation, Args... args) noexcept {
+  return {operation, args...};
+}
+
+// Runs one OEAPI operation wholly inside the COM boundary: journal line, fault check, then body(state).
+template <class L, class F>
+HRESULT RunOp(const LinkPtr& link, const L& line, F&& body) noexcept {
   return qp::com::ComBoundary([&]() -> HRESULT {
     SimulatorState* state = link ? link->state : nullptr;
     if (!state) return E_UNEXPECTED;
-    if (!Journaled(*state, line)) return S_OK;
+    if (!Journaled(*state, line.Write())) return S_OK;
     return body(*state);
   });
 }

@@ -120,7 +120,7 @@ class FolderObj final : public ComObject<FolderObj, Dispatchless<oeapi::IOEFolde
 
  private:
   ~FolderObj() override = default;
-  HRESULT IsKind(int kind, LONG* result);
+  HRESULT IsKind(const char* operation, int kind, LONG* result) noexcept;
   LinkPtr link_;
   int folderId_;
   std::size_t childCursor_ = 0;
@@ -183,9 +183,9 @@ class MessageObj final : public ComObject<MessageObj, Dispatchless<oeapi::IOEMes
 
  private:
   ~MessageObj() override = default;
-  template <class F>
-  HRESULT OnMessage(const JournalLine& line, F&& body);
-  HRESULT HeaderText(const char* op, int property, BSTR* out);
+  template <class L, class F>
+  HRESULT OnMessage(const L& line, F&& body) noexcept;
+  HRESULT HeaderText(const char* op, int property, BSTR* out) noexcept;
   LinkPtr link_;
   int msgId_;
 };
@@ -214,8 +214,8 @@ class MsgWndObj final : public ComObject<MsgWndObj, Dispatchless<oeapi::IOEMsgWn
 
  private:
   ~MsgWndObj() override = default;
-  template <class F>
-  HRESULT OnWindow(const JournalLine& line, F&& body);
+  template <class L, class F>
+  HRESULT OnWindow(const L& line, F&& body) noexcept;
   LinkPtr link_;
   long msgWndId_;
 };
@@ -260,8 +260,8 @@ class HostMenuObj final : public ComObject<HostMenuObj, Dispatchless<oeapi::Host
 
  private:
   ~HostMenuObj() override = default;
-  HRESULT Add(const JournalLine& line, bool separator, const std::u16string& caption, long position,
-              oeapi::IOEMenuItem** item);
+  template <class L>
+  HRESULT Add(const L& line, bool separator, BSTR caption, long position, oeapi::IOEMenuItem** item) noexcept;
   LinkPtr link_;
   int menuSet_;
   int menuIndex_;
@@ -289,8 +289,8 @@ class MenuItemObj final
  private:
   ~MenuItemObj() override = default;
   void ItemStateHide(SimulatorState& s);
-  template <class F>
-  HRESULT OnItem(const JournalLine& line, F&& body);
+  template <class L, class F>
+  HRESULT OnItem(const L& line, F&& body) noexcept;
   LinkPtr link_;
   long id_;
   long msgWndId_;
@@ -315,8 +315,8 @@ class ToolbarObj final : public ComObject<ToolbarObj, Dispatchless<oeapi::IOEToo
 
  private:
   ~ToolbarObj() override = default;
-  template <class F>
-  HRESULT OnToolbar(const JournalLine& line, F&& body);
+  template <class L, class F>
+  HRESULT OnToolbar(const L& line, F&& body) noexcept;
   LinkPtr link_;
   long id_;
   long owner_;
@@ -347,8 +347,8 @@ class ButtonObj final
 
  private:
   ~ButtonObj() override = default;
-  template <class F>
-  HRESULT OnButton(const JournalLine& line, F&& body);
+  template <class L, class F>
+  HRESULT OnButton(const L& line, F&& body) noexcept;
   LinkPtr link_;
   long id_;
   long msgWndId_;

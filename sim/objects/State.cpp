@@ -212,7 +212,11 @@ LRESULT CALLBACK NotifyProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
   if (message == kDeliverMessage) {
     if (auto* state = reinterpret_cast<SimulatorState*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA))) {
       state->deliveryPosted_ = false;
-      state->DeliverPending();
+      try {
+        state->DeliverPending();
+      } catch (...) {
+        // Nothing unwinds through the window manager.
+      }
     }
     return 0;
   }
