@@ -135,7 +135,42 @@ check_host_as_winmail() {
   fi
 }
 
+# Every sample script gives the same output natively and as msimn.exe under Wine, apart from the script's
+# path: a cheap and strong check that winsim behaves as Win32 does.
+check_samples() {
+  local samples native_bin registry script native wine_text rc
+  samples=$(cd "$here/../../sim/samples" && pwd)
+  native_bin=${QP_NATIVE_BIN:-$here/../../build/native/bin}
+  if [ ! -x "$native_bin/oehost" ]; then
+    fail "native oehost for the sample comparison" "missing: $native_bin/oehost (build the native preset first)"
+    return
+  fi
+  registry=$(mktemp)
+  for script in "$samples"/*.oeh; do
+    local name win_script win_store
+    name=$(basename "$script")
+    native=$(WINSIM_REGISTRY=$registry "$native_bin/oehost" --store "$samples/store.json" --script "$script" 2>&1)
+    rc=$?
+    win_script=$(windows_path "$script")
+    win_store=$(windows_path "$samples/store.json")
+    wine_text=$(cd "$bin" && wine_out msimn.exe --store "$win_store" --script "$win_script")
+    local wine_rc=$?
+    # Only the script's path may differ (and how each target spells it).
+    native=${native//"$script"/SCRIPT}
+    wine_text=${wine_text//"$win_script"/SCRIPT}
+    if [ $rc -ne 0 ] || [ $wine_rc -ne 0 ]; then
+      fail "sample $name runs on both targets" "exit codes: native $rc, Wine $wine_rc"
+    elif [ "$native" = "$wine_text" ]; then
+      pass "sample $name: the same output natively and under Wine"
+    else
+      fail "sample $name: the same output natively and under Wine" "$(diff <(printf '%s\n' "$native") <(printf '%s\n' "$wine_text") | head -n 40)"
+    fi
+  done
+  rm -f "$registry"
+}
+
 run_checks() {
+  check_samples
   check_com_platform
   check_exports
   check_registration
