@@ -56,10 +56,10 @@ TEST(ComPtrTest, PutReleasesTheHeldReferenceFirst) {
 
 TEST(ComPtrTest, CopyAddsAReferenceAndToleratesNull) {
   CountingObject object;
-  ComPtr<ITestA> a = ComPtr<ITestA>::copy(&object);
+  ComPtr<ITestA> a = ComPtr<ITestA>::copy_from(&object);
   ComPtr<ITestA> b = a;
   EXPECT_EQ(object.refs, 2);
-  ComPtr<ITestA> none = ComPtr<ITestA>::copy(nullptr);
+  ComPtr<ITestA> none = ComPtr<ITestA>::copy_from(nullptr);
   EXPECT_FALSE(none);
   ITestA* out = reinterpret_cast<ITestA*>(0x1);
   none.copy_to(&out);
