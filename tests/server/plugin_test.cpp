@@ -236,6 +236,15 @@ TEST_F(ServerPluginTest, UnregistrationRemovesOnlyItsValueAndTheClassKeys) {
   EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, kPluginsKey));
 }
 
+TEST_F(ServerPluginTest, ARefusedClassKeyFailsTheUnregistrationAfterTheOthersWentAway) {
+  ASSERT_EQ(Plugin().registerServer(), S_OK);
+  winsim::control::RefuseRegistryKey(HKEY_CLASSES_ROOT, kProgId, winsim::control::RegistryRefusal::Write);
+  EXPECT_EQ(Plugin().unregisterServer(), E_FAIL);
+  EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, kProgId));
+  EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, kClsidKey));
+  EXPECT_TRUE(ValueNames(HKEY_CURRENT_USER, kPluginsKey).empty());
+}
+
 TEST_F(ServerPluginTest, UnregistrationRemovesTheValueOfTheCurrentName) {
   ASSERT_EQ(Plugin().registerServer(), S_OK);
   control->addinName = "Renamed";
@@ -355,25 +364,23 @@ TEST_F(ServerPluginTest, CanUnloadNowFollowsObjectsLocksAndFactories) {
   EXPECT_EQ(Plugin().canUnloadNow(), S_OK);
 }
 
-TEST_F(ServerPluginTest, OnlyTheTwoMailClientsAreHosts) {
+// End to end: the host check decides whether the object starts anything (the names themselves are a
+// table on IsSupportedHost in supported_host_test.cpp).
+TEST_F(ServerPluginTest, OnlyTheMailClientsStartTheAddin) {
   struct Case {
-    const char* imagePath;
+    std::string imagePath;
     bool supported;
-    bool windowsMail;
   };
   const Case cases[] = {
-      {"C:\\Program Files\\Outlook Express\\msimn.exe", true, false},
-      {"D:\\Other Folder\\MSIMN.EXE", true, false},
-      {"C:\\Program Files\\Windows Mail\\WinMail.exe", true, true},
-      {"C:winmail.exe", true, true},
-      {"msimn.exe", true, false},
-      {"C:\\Program Files\\Microsoft Office\\outlook.exe", false, false},
-      {"C:\\Program Files\\Outlook Express\\msimn2.exe", false, false},
-      {"C:\\msimn.exe\\other.exe", false, false},
+      {"C:\\Program Files\\Windows Mail\\WinMail.exe", true},
+      {"C:\\Program Files\\Microsoft Office\\outlook.exe", false},
+      // Longer than the 262 characters of a fixed buffer: still read whole.
+      {"C:\\" + std::string(300, 'x') + "\\msimn.exe", true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.imagePath);
+    SCOPED_TRACE(c.imagePath.substr(0, 40));
     StartHost(c.imagePath);
+    const bool windowsMail = c.imagePath.find("WinMail") != std::string::npos;
     auto object = CreatePlugin();
     ASSERT_TRUE(object);
     EXPECT_EQ(simulator->InitObjectCount(), c.supported ? 1u : 0u);
@@ -384,9 +391,9 @@ TEST_F(ServerPluginTest, OnlyTheTwoMailClientsAreHosts) {
                     "OnCreate Quillpost Test",
                     std::string("OnAddinInitialize (main object connected, folder manager "
                                 "connected") +
-                        (c.windowsMail ? ", Windows Mail)" : ")"),
+                        (windowsMail ? ", Windows Mail)" : ")"),
                     "OnAddinStartupComplete (main object connected, folder manager connected" +
-                        std::string(c.windowsMail ? ", Windows Mail)" : ")")}));
+                        std::string(windowsMail ? ", Windows Mail)" : ")")}));
     } else {
       // Inert: no module, no OEAPI object.
       EXPECT_TRUE(control->Events().empty());
@@ -489,7 +496,14 @@ TEST_F(ServerPluginTest, LifecycleRunsInOrderAndTheObjectFreesEverything) {
   simulator->FireShutdown();
   EXPECT_EQ(simulator->MainObjectCount(), 0u);
   EXPECT_EQ(simulator->InitObjectCount(), 1u);
+  // The module goes first: while it is freed the init object is still connected, and a notification of
+  // OEAPI would still arrive.
+  std::optional<size_t> initObjectsWhenFreed;
+  control->onFreed = [&] { initObjectsWhenFreed = simulator->InitObjectCount(); };
   object.reset();
+  control->onFreed = nullptr;
+  ASSERT_TRUE(initObjectsWhenFreed.has_value()) << "the module was not freed";
+  EXPECT_EQ(*initObjectsWhenFreed, 1u);
   EXPECT_EQ(simulator->InitObjectCount(), 0u);
   const std::string connected = " (main object connected, folder manager connected)";
   EXPECT_EQ(control->Events(), (std::vector<std::string>{
