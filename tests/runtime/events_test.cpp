@@ -73,7 +73,8 @@ struct RaiseCase {
   const char* handled;
 };
 const RaiseCase kRaises[] = {
-    {"DoExplorerActivate", [](auto& e, auto& r) { e.DoExplorerActivate(r.explorer.get()); }, "notify explorer"},
+    {"DoExplorerActivate", [](auto& e, auto& r) { e.DoExplorerActivate(r.explorer.get()); },
+     "notify explorer"},
     {"DoExplorerDeactivate", [](auto& e, auto& r) { e.DoExplorerDeactivate(r.explorer.get()); },
      "notify explorer"},
     {"DoSelectionChange", [](auto& e, auto& r) { e.DoSelectionChange(r.explorer.get()); }, "notify explorer"},
@@ -109,14 +110,17 @@ TEST_F(RuntimeEventsTest, RefusesEveryOwnerButAnAddinModule) {
     bool needsOwner;
   };
   const Path paths[] = {
-      {"vcl::Create", [](vcl::TComponent* o) -> vcl::TComponent* { return vcl::Create<zeb::TzebOEEvents>(o).release(); },
+      {"vcl::Create",
+       [](vcl::TComponent* o) -> vcl::TComponent* { return vcl::Create<zeb::TzebOEEvents>(o).release(); },
        "TzebOEEvents", false},
       {"the virtual constructor",
-       [](vcl::TComponent* o) { return zeb::TzebOEEvents::StaticClass().Create(o).release(); }, "TzebOEEvents",
-       false},
-      {"CreateComponent", [](vcl::TComponent* o) -> vcl::TComponent* { return vcl::CreateComponent<zeb::TzebOEEvents>(o); },
+       [](vcl::TComponent* o) { return zeb::TzebOEEvents::StaticClass().Create(o).release(); },
+       "TzebOEEvents", false},
+      {"CreateComponent",
+       [](vcl::TComponent* o) -> vcl::TComponent* { return vcl::CreateComponent<zeb::TzebOEEvents>(o); },
        "TzebOEEvents", true},
-      {"a derived class", [](vcl::TComponent* o) -> vcl::TComponent* { return vcl::Create<TMyEvents>(o).release(); },
+      {"a derived class",
+       [](vcl::TComponent* o) -> vcl::TComponent* { return vcl::Create<TMyEvents>(o).release(); },
        "TMyEvents", false},
       {"a derived class by its virtual constructor",
        [](vcl::TComponent* o) { return TMyEvents::StaticClass().Create(o).release(); }, "TMyEvents", false},
@@ -236,8 +240,8 @@ TEST_F(RuntimeEventsTest, TheSecondSendHandlerSeesTheFirstsCancel) {
   bool cancel = false;
   first->DoInspectorSend(nullptr, cancel);
   second->DoInspectorSend(nullptr, cancel);
-  EXPECT_EQ(Sequence(),
-            (std::vector<std::string>{"first: send nil, cancel was false", "second: send nil, cancel was true"}));
+  EXPECT_EQ(Sequence(), (std::vector<std::string>{"first: send nil, cancel was false",
+                                                  "second: send nil, cancel was true"}));
   EXPECT_FALSE(cancel);
 }
 

@@ -25,7 +25,8 @@ std::vector<RegistryRow> ClassRegistryRows(const ClassRegistration& entry, const
       {HKEY_CLASSES_ROOT, clsidKey + "\\InprocServer32", "", modulePath},
   };
   if (!entry.threadingModel.empty())
-    rows.push_back({HKEY_CLASSES_ROOT, clsidKey + "\\InprocServer32", "ThreadingModel", entry.threadingModel});
+    rows.push_back(
+        {HKEY_CLASSES_ROOT, clsidKey + "\\InprocServer32", "ThreadingModel", entry.threadingModel});
   if (!entry.progId.empty()) {
     rows.push_back({HKEY_CLASSES_ROOT, entry.progId, "", entry.description});
     rows.push_back({HKEY_CLASSES_ROOT, entry.progId + "\\Clsid", "", GuidString(entry.clsid)});

@@ -57,8 +57,8 @@ VCL_EXCEPTION_CLASS(EWriteError, EFilerError);
 // the call's result (when it is a failure).
 class EOleSysError : public EOleError, public qp::com::FailureCarrier {
  public:
-  EOleSysError(std::string message, HRESULT errorCode, int helpContext = 0, const char* file = __builtin_FILE(),
-               int line = __builtin_LINE())
+  EOleSysError(std::string message, HRESULT errorCode, int helpContext = 0,
+               const char* file = __builtin_FILE(), int line = __builtin_LINE())
       : EOleError(std::move(message), helpContext), errorCode_(errorCode), file_(file), line_(line) {}
 
   HRESULT ErrorCode() const noexcept { return errorCode_; }

@@ -27,8 +27,8 @@ struct ClassRegistration {
   std::string progId;  // no ProgID keys when empty
   std::string description;
   std::string threadingModel = "Apartment";  // no ThreadingModel value when empty
-  std::string version;          // "1.0"; no Version key when empty
-  std::optional<GUID> typeLib;  // no TypeLib key when absent
+  std::string version;                       // "1.0"; no Version key when empty
+  std::optional<GUID> typeLib;               // no TypeLib key when absent
 };
 
 // The HKCR rows of one class, in this order: CLSID\{clsid} (description), its InprocServer32 (module path,
