@@ -17,14 +17,19 @@ using qp::com::FailureInfo;
 namespace {
 
 std::vector<FailureInfo> gFailures;
+// The texts as they were during the report: a logger may not keep the pointers (an exception's message
+// goes with the exception).
+std::vector<std::string> gExpressions;
 void Record(const FailureInfo& info) {
   gFailures.push_back(info);
+  gExpressions.push_back(info.expression ? info.expression : "");
 }
 
 class ComResultTest : public ::testing::Test {
  protected:
   void SetUp() override {
     gFailures.clear();
+    gExpressions.clear();
     previous_ = qp::com::SetFailureLogger(&Record);
   }
   void TearDown() override { qp::com::SetFailureLogger(previous_); }
@@ -179,11 +184,12 @@ TEST_F(ComResultTest, ComBoundaryReportsWhereTheFailureWasThrown) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     gFailures.clear();
+    gExpressions.clear();
     EXPECT_EQ(ComBoundary(row.fail, E_FAIL), row.expected);
     ASSERT_FALSE(gFailures.empty());
     const FailureInfo& reported = gFailures.back();  // what the boundary reported
     EXPECT_EQ(reported.code, row.expected);
-    EXPECT_STREQ(reported.expression, row.expression);
+    EXPECT_EQ(gExpressions.back(), row.expression);
     if (row.file) {
       ASSERT_NE(reported.file, nullptr);
       EXPECT_NE(std::strstr(reported.file, row.file), nullptr) << reported.file;

@@ -49,8 +49,9 @@ class ComError : public std::runtime_error, public FailureCarrier {
   int line_;
 };
 
-// The one logging hook. The default discards; tests and hosts may install a recorder.
-// Returns the previous logger. nullptr restores the default.
+// The one logging hook. The default discards; tests and hosts may install a recorder, which copies what it
+// keeps: the texts may belong to the exception being reported. Returns the previous logger. nullptr
+// restores the default.
 using FailureLogger = void (*)(const FailureInfo&);
 FailureLogger SetFailureLogger(FailureLogger logger) noexcept;
 
