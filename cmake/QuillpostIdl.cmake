@@ -1,5 +1,7 @@
 # qp_idl_identity(<idl> <header>): generates a C++ header with the COM identity (library, interfaces and
 # coclasses: names, ids, versions, help strings) declared in an IDL file.
+# qp_compile_typelib(<idl> <tlb>): compiles an IDL file into a type library with widl (win32 target), for a
+# resource script to embed as TYPELIB 1.
 
 function(_qp_idl_guid_initializer text out)
   string(REPLACE "-" "" hex "${text}")
@@ -87,4 +89,14 @@ function(qp_idl_identity idl header)
   endforeach()
   file(CONFIGURE OUTPUT ${header} CONTENT
 "// Generated from ${idl_name} by cmake/QuillpostIdl.cmake. Do not edit.\n#pragma once\n\n#include <winapi.h>\n\nnamespace quillpost::identity {\n\n${body}}  // namespace quillpost::identity\n\n${interfaces}" @ONLY)
+endfunction()
+
+function(qp_compile_typelib idl tlb)
+  find_path(QP_OAIDL_DIR oaidl.idl PATHS /usr/include/wine/wine/windows NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+  find_path(QP_STDOLE2_DIR stdole2.tlb PATHS /usr/lib/i386-linux-gnu/wine/i386-windows NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+  get_filename_component(tlb_name ${tlb} NAME)
+  add_custom_command(OUTPUT ${tlb}
+    COMMAND ${QP_WIDL} --win32 -I ${QP_OAIDL_DIR} -L ${QP_STDOLE2_DIR} -t -o ${tlb} ${idl}
+    DEPENDS ${idl}
+    COMMENT "Compiling the type library ${tlb_name}")
 endfunction()

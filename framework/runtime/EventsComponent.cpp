@@ -6,16 +6,17 @@
 #include "zeb/Ownership.h"
 
 namespace zeb {
-namespace {
-vcl::TComponent* CheckedOwner(vcl::TComponent* owner) {
-  return RequireModuleOwner(owner, TzebOEEvents::StaticClass());
+
+TzebOEEvents::TzebOEEvents(vcl::TComponent* owner) : vcl::TComponent(owner) {}
+
+TzebOEEvents::~TzebOEEvents() {
+  module_ = nullptr;
 }
-}  // namespace
 
-TzebOEEvents::TzebOEEvents(vcl::TComponent* owner)
-    : vcl::TComponent(CheckedOwner(owner)), module_(static_cast<TzebOECOMAddInModule*>(owner)) {}
-
-TzebOEEvents::~TzebOEEvents() = default;
+void TzebOEEvents::AfterConstruction() {
+  inherited::AfterConstruction();
+  module_ = &RequireModuleOwner(*this);
+}
 
 // The published order is the stored form's order of the bindings: OnNewInspector comes last.
 void TzebOEEvents::DescribeClass(vcl::TClassBuilder<TzebOEEvents>& c) {

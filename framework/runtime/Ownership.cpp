@@ -6,14 +6,15 @@
 
 namespace zeb {
 
-TzebOECOMAddInModule* RequireModuleOwner(vcl::TComponent* owner, const vcl::TClassInfo& componentClass) {
+TzebOECOMAddInModule& RequireModuleOwner(const vcl::TComponent& component) {
+  vcl::TComponent* owner = component.Owner();
   auto* module = dynamic_cast<TzebOECOMAddInModule*>(owner);
   if (!module)
     throw vcl::EOleSysError(
-        vcl::Format("The %s class can not be contained in the %s class.", componentClass.Name(),
+        vcl::Format("The %s class can not be contained in the %s class.", component.ClassName(),
                     owner ? owner->ClassName() : std::string("nil")),
         kWrongOwnerError, 0);
-  return module;
+  return *module;
 }
 
 }  // namespace zeb

@@ -217,7 +217,7 @@ void TOEMenuItem::Connect() {
 
 void TOEMenuItem::ConnectTo(IOEMenuItem* intf) {
   Disconnect();
-  intf_ = ComPtr<IOEMenuItem>::copy(intf);
+  intf_ = ComPtr<IOEMenuItem>::copy_from(intf);
   ConnectEvents(intf_.get());
 }
 
@@ -303,7 +303,7 @@ void TOEButton::Connect() {
 
 void TOEButton::ConnectTo(IOEButton* intf) {
   Disconnect();
-  intf_ = ComPtr<IOEButton>::copy(intf);
+  intf_ = ComPtr<IOEButton>::copy_from(intf);
   ConnectEvents(intf_.get());
 }
 

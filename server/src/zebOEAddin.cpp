@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "qp/com/server.h"
 #include "quillpost/zebOEFactory.h"
 #include "vcl/SysUtils.h"
 #include "zeb/Trace.h"
@@ -27,17 +28,13 @@ bool IsSupportedHost(std::string_view imagePath, bool* isWindowsMail) {
 void TzebOEAddin::Initialize() {
   vcl::TAutoObject::Initialize();
   zeb::Trace("+ TzebOEAddin.Initialize " + ThreadText());
-  char path[262] = "";
-  const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
   bool isWindowsMail = false;
   // In any other process the object stays an ordinary, inert COM object.
-  if (!IsSupportedHost(std::string_view(path, length < sizeof path ? length : 0), &isWindowsMail)) {
+  if (!IsSupportedHost(qp::com::ModuleFileName(nullptr), &isWindowsMail)) {
     zeb::Trace("- TzebOEAddin.Initialize");
     return;
   }
-  auto* factory = dynamic_cast<TzebOEFactory*>(Factory());
-  if (!factory) throw vcl::EInvalidCast("Invalid class typecast");
-  module_ = factory->CreateModule();
+  module_ = vcl::As<TzebOEFactory>(Factory())->CreateModule();
   if (isWindowsMail) module_->SetIsWindowsMail(true);
   oeapiInit_ = vcl::Create<oeapi::TOEAPIInit>(nullptr);
   oeapiInit_->SetConnectKind(vcl::ckNewInstance);

@@ -12,8 +12,7 @@ TzebOEFactory::TzebOEFactory(vcl::TComServer& ComServer, vcl::TComClass AutoClas
 
 vcl::TOwned<zeb::TzebOECOMAddInModule> TzebOEFactory::CreateModule() const {
   vcl::TOwned<vcl::TComponent> component = moduleClass_->Create(nullptr);
-  auto* module = dynamic_cast<zeb::TzebOECOMAddInModule*>(component.get());
-  if (!module) throw vcl::EInvalidCast("Invalid class typecast");
+  auto* module = vcl::As<zeb::TzebOECOMAddInModule>(component.get());
   component.release();
   return vcl::TOwned<zeb::TzebOECOMAddInModule>(module);
 }

@@ -62,7 +62,7 @@ HRESULT MenuItemObj::GetID(LONG* menuItemId) {
 HRESULT MenuItemObj::Destroy() {
   return OnItem(Line("IOEMenuItem.Destroy"), [&](SimulatorState& s, MenuItemData&) {
     if (msgWndId_ == 0) {
-      ComPtr<MenuItemObj> self = ComPtr<MenuItemObj>::copy(this);  // the cache drops its reference
+      ComPtr<MenuItemObj> self = ComPtr<MenuItemObj>::copy_from(this);  // the cache drops its reference
       s.DestroyMenuItem(id_);
     } else {
       ItemStateHide(s);
@@ -244,7 +244,7 @@ HRESULT ButtonObj::OnButton(const L& line, F&& body) noexcept {
 HRESULT ButtonObj::Destroy() {
   return OnButton(Line("IOEButton.Destroy"), [&](SimulatorState& s, ButtonData& b) {
     if (msgWndId_ == 0) {
-      ComPtr<ButtonObj> self = ComPtr<ButtonObj>::copy(this);
+      ComPtr<ButtonObj> self = ComPtr<ButtonObj>::copy_from(this);
       s.DestroyButton(id_);
     } else {
       b.visible = false;

@@ -9,7 +9,7 @@ namespace {
 // Fires on a held copy of the list: a handler that releases an init object changes the list meanwhile.
 void FireInitObjects(SimulatorState& s, DISPID dispid) {
   std::vector<ComPtr<InitObj>> targets;
-  for (InitObj* obj : s.initObjects) targets.push_back(ComPtr<InitObj>::copy(obj));
+  for (InitObj* obj : s.initObjects) targets.push_back(ComPtr<InitObj>::copy_from(obj));
   for (auto& obj : targets) obj->Fire(dispid);
   s.DeliverPending();
 }

@@ -96,14 +96,14 @@ ComPtr<I> SharedObject(SimulatorState& s, const std::map<long, Data>& templates,
   }
   auto& slot = (*objects)[id];
   if (!slot) slot = qp::com::Make<Obj>(s.link, id, msgWndId);
-  return ComPtr<I>::copy(slot.get());
+  return ComPtr<I>::copy_from(slot.get());
 }
 
 // Fires on held copies of the live objects: a handler that releases one changes the list meanwhile.
 template <class Obj>
 void FireEach(const std::vector<Obj*>& live, DISPID dispid, const std::vector<long>& args) {
   std::vector<ComPtr<Obj>> targets;
-  for (Obj* obj : live) targets.push_back(ComPtr<Obj>::copy(obj));
+  for (Obj* obj : live) targets.push_back(ComPtr<Obj>::copy_from(obj));
   for (auto& obj : targets) FireOn(obj->Events(), dispid, args);
 }
 

@@ -39,7 +39,7 @@ ComPtr<oeapi::IOEMsgWnd> SimulatorState::WindowObject(long msgWndId) {
   WindowData* w = FindWindow(msgWndId);
   if (!w) return {};
   if (!w->object) w->object = qp::com::Make<MsgWndObj>(link, msgWndId);
-  return ComPtr<oeapi::IOEMsgWnd>::copy(w->object.get());
+  return ComPtr<oeapi::IOEMsgWnd>::copy_from(w->object.get());
 }
 
 long SimulatorState::OpenWindow(int kind, int msgId) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "test_interfaces.h"
 
 using qp::com::ComError;
@@ -54,12 +56,12 @@ TEST(ComPtrTest, PutReleasesTheHeldReferenceFirst) {
   EXPECT_EQ(*outVoid, nullptr);
 }
 
-TEST(ComPtrTest, CopyAddsAReferenceAndToleratesNull) {
+TEST(ComPtrTest, CopyFromAddsAReferenceAndToleratesNull) {
   CountingObject object;
-  ComPtr<ITestA> a = ComPtr<ITestA>::copy(&object);
+  ComPtr<ITestA> a = ComPtr<ITestA>::copy_from(&object);
   ComPtr<ITestA> b = a;
   EXPECT_EQ(object.refs, 2);
-  ComPtr<ITestA> none = ComPtr<ITestA>::copy(nullptr);
+  ComPtr<ITestA> none = ComPtr<ITestA>::copy_from(nullptr);
   EXPECT_FALSE(none);
   ITestA* out = reinterpret_cast<ITestA*>(0x1);
   none.copy_to(&out);
@@ -92,11 +94,16 @@ TEST(ComPtrTest, QueryAnswersTheInterfaceAndThrowsForAMissingOne) {
   ComPtr<ITestB> b = a.query<ITestB>();
   EXPECT_EQ(b->B(), 2);
   EXPECT_EQ(object.refs, 2);
+  int line = 0;
   try {
+    line = __LINE__ + 1;
     (void)a.query<ITestMissing>();
     FAIL() << "query of a missing interface must throw";
   } catch (const ComError& e) {
     EXPECT_EQ(e.Code(), E_NOINTERFACE);
+    // The failure names the caller, not the smart pointer's header.
+    EXPECT_NE(std::string(e.Failure().file).find("com_ptr_test.cpp"), std::string::npos) << e.Failure().file;
+    EXPECT_EQ(e.Failure().line, line);
   }
   EXPECT_EQ(object.refs, 2);
   EXPECT_THROW((void)ComPtr<ITestA>().query<ITestB>(), ComError);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -16,14 +17,19 @@ using qp::com::FailureInfo;
 namespace {
 
 std::vector<FailureInfo> gFailures;
+// The texts as they were during the report: a logger may not keep the pointers (an exception's message
+// goes with the exception).
+std::vector<std::string> gExpressions;
 void Record(const FailureInfo& info) {
   gFailures.push_back(info);
+  gExpressions.push_back(info.expression ? info.expression : "");
 }
 
 class ComResultTest : public ::testing::Test {
  protected:
   void SetUp() override {
     gFailures.clear();
+    gExpressions.clear();
     previous_ = qp::com::SetFailureLogger(&Record);
   }
   void TearDown() override { qp::com::SetFailureLogger(previous_); }
@@ -115,6 +121,83 @@ TEST_F(ComResultTest, ComBoundaryTurnsEveryOutcomeIntoAStatus) {
   EXPECT_EQ(ComBoundary([&] { ran = true; }), S_OK) << "a void callable is S_OK";
   EXPECT_TRUE(ran);
   EXPECT_EQ(gFailures.size(), 5u);  // the four exceptions of the table and the default-fallback one
+}
+
+// A class library's exception that carries a status, as the OLE errors above this layer do.
+class CarryingError : public std::runtime_error, public qp::com::FailureCarrier {
+ public:
+  CarryingError(HRESULT code, int line) : std::runtime_error("carried"), code_(code), line_(line) {}
+  FailureInfo Failure() const noexcept override { return {code_, what(), "carrier.cpp", line_}; }
+
+ private:
+  HRESULT code_;
+  int line_;
+};
+
+TEST_F(ComResultTest, ComBoundaryReportsWhereTheFailureWasThrown) {
+  struct Row {
+    const char* name;
+    std::function<void()> fail;
+    HRESULT expected;
+    const char* expression;
+    const char* file;  // a part of the reported file name; null: none reported
+  };
+  int line = 0;
+  const Row rows[] = {
+      {"ComError with a message",
+       [&] {
+         line = __LINE__ + 1;
+         throw ComError(E_ACCESSDENIED, "cannot open");
+       },
+       E_ACCESSDENIED, "cannot open (0x80070005)", "result_test.cpp"},
+      {"a failing expression",
+       [&] {
+         line = __LINE__ + 1;
+         QP_THROW_IF_FAILED(Fails());
+       },
+       E_ACCESSDENIED, "Fails()", "result_test.cpp"},
+      {"ThrowIfFailed",
+       [&] {
+         line = __LINE__ + 1;
+         qp::com::ThrowIfFailed(E_NOTIMPL);
+       },
+       E_NOTIMPL, "COM error 0x80004001", "result_test.cpp"},
+      {"a carrier of another library",
+       [&] {
+         line = 7;
+         throw CarryingError(E_ABORT, 7);
+       },
+       E_ABORT, "carried", "carrier.cpp"},
+      {"a carrier whose code is a success stays a failure",
+       [&] {
+         line = 9;
+         throw CarryingError(30721, 9);
+       },
+       E_FAIL, "carried", "carrier.cpp"},
+      {"any other exception",
+       [&] {
+         line = 0;
+         throw std::logic_error("broken");
+       },
+       E_FAIL, "broken", nullptr},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    gFailures.clear();
+    gExpressions.clear();
+    EXPECT_EQ(ComBoundary(row.fail, E_FAIL), row.expected);
+    ASSERT_FALSE(gFailures.empty());
+    const FailureInfo& reported = gFailures.back();  // what the boundary reported
+    EXPECT_EQ(reported.code, row.expected);
+    EXPECT_EQ(gExpressions.back(), row.expression);
+    if (row.file) {
+      ASSERT_NE(reported.file, nullptr);
+      EXPECT_NE(std::strstr(reported.file, row.file), nullptr) << reported.file;
+    } else {
+      EXPECT_EQ(reported.file, nullptr);
+    }
+    EXPECT_EQ(reported.line, line);
+  }
 }
 
 TEST_F(ComResultTest, ComBoundaryAllGivesOneStatusForEveryException) {

@@ -1,4 +1,5 @@
-// TzebOEEvents: the owner rule, raising in component order, the shared Cancel flag and guarded handlers.
+// TzebOEEvents: the owner rule, the raise operations' arguments, raising in component order, the shared
+// Cancel flag and guarded handlers.
 #include <functional>
 
 #include "RuntimeFixture.h"
@@ -10,22 +11,29 @@
 namespace runtime_test {
 namespace {
 
-// A handler object for the events of one component: records "<name>: <event>" and raises as asked.
+// A handler object for the events of one component: records "<name>: <event> <arguments>" and raises as
+// asked.
 class TListener : public vcl::TObject {
   VCL_CLASS(TListener, vcl::TObject)
  public:
   explicit TListener(std::string name) : name_(std::move(name)) {}
-  void Notify(vcl::TObject*) { Record("notify"); }
+  void Notify(vcl::TObject* Sender) { Record("notify " + Name(Sender)); }
   // Turns the flag over, also when it raises afterwards.
-  void Send(vcl::TObject*, bool& cancel) {
-    const bool was = cancel;
-    cancel = !cancel;
-    Record(std::string("send, cancel was ") + (was ? "true" : "false"));
+  void Send(vcl::TObject* Sender, bool& Cancel) {
+    const bool was = Cancel;
+    Cancel = !Cancel;
+    Record(std::string("send ") + Name(Sender) + ", cancel was " + (was ? "true" : "false"));
   }
-  void NewInspector(vcl::TObject*, zeb::TzebOEInspector*) { Record("new inspector"); }
+  void NewInspector(vcl::TObject* Sender, zeb::TzebOEInspector* Inspector) {
+    Record("new inspector " + Name(Sender) + ", " + Name(Inspector));
+  }
   Raise raise = Raise::Nothing;
 
  private:
+  // Senders and inspectors of these tests are components named after their role.
+  static std::string Name(const void* object) {
+    return object ? static_cast<const vcl::TComponent*>(object)->Name() : "nil";
+  }
   void Record(const std::string& what) {
     Sequence().push_back(name_ + ": " + what);
     RaiseAs(raise, name_ + " failed");
@@ -45,15 +53,45 @@ void Bind(zeb::TzebOEEvents& events, TListener& listener) {
   events.SetOnNewInspector(zeb::TzebOENewInspector(&listener, &TListener::NewInspector));
 }
 
-// Every raise operation, as a host object would call it.
-const std::vector<std::pair<const char*, std::function<void(zeb::TzebOEEvents&)>>> kRaises = {
-    {"DoExplorerActivate", [](zeb::TzebOEEvents& e) { e.DoExplorerActivate(nullptr); }},
-    {"DoExplorerDeactivate", [](zeb::TzebOEEvents& e) { e.DoExplorerDeactivate(nullptr); }},
-    {"DoSelectionChange", [](zeb::TzebOEEvents& e) { e.DoSelectionChange(nullptr); }},
-    {"DoInspectorActivate", [](zeb::TzebOEEvents& e) { e.DoInspectorActivate(nullptr); }},
-    {"DoInspectorClose", [](zeb::TzebOEEvents& e) { e.DoInspectorClose(nullptr); }},
-    {"DoInspectorDeactivate", [](zeb::TzebOEEvents& e) { e.DoInspectorDeactivate(nullptr); }},
-    {"DoNewInspector", [](zeb::TzebOEEvents& e) { e.DoNewInspector(nullptr, nullptr); }},
+// Stand-ins for the objects that raise: components named after their role (the handlers print the name).
+struct Raisers {
+  Raisers() {
+    explorer->SetName("explorer");
+    inspector->SetName("inspector");
+    inspectors->SetName("inspectors");
+  }
+  vcl::TOwned<vcl::TComponent> explorer = vcl::Create<vcl::TComponent>(nullptr);
+  vcl::TOwned<vcl::TComponent> inspector = vcl::Create<vcl::TComponent>(nullptr);
+  vcl::TOwned<vcl::TComponent> inspectors = vcl::Create<vcl::TComponent>(nullptr);
+  zeb::TzebOEInspector* Inspector() const { return reinterpret_cast<zeb::TzebOEInspector*>(inspector.get()); }
+};
+
+// Every raise operation as a host object calls it, with what its handler must be given.
+struct RaiseCase {
+  const char* name;
+  std::function<void(zeb::TzebOEEvents&, const Raisers&)> raise;
+  const char* handled;
+};
+const RaiseCase kRaises[] = {
+    {"DoExplorerActivate", [](auto& e, auto& r) { e.DoExplorerActivate(r.explorer.get()); },
+     "notify explorer"},
+    {"DoExplorerDeactivate", [](auto& e, auto& r) { e.DoExplorerDeactivate(r.explorer.get()); },
+     "notify explorer"},
+    {"DoSelectionChange", [](auto& e, auto& r) { e.DoSelectionChange(r.explorer.get()); }, "notify explorer"},
+    {"DoInspectorActivate", [](auto& e, auto& r) { e.DoInspectorActivate(r.inspector.get()); },
+     "notify inspector"},
+    {"DoInspectorClose", [](auto& e, auto& r) { e.DoInspectorClose(r.inspector.get()); }, "notify inspector"},
+    {"DoInspectorDeactivate", [](auto& e, auto& r) { e.DoInspectorDeactivate(r.inspector.get()); },
+     "notify inspector"},
+    {"DoNewInspector", [](auto& e, auto& r) { e.DoNewInspector(r.inspectors.get(), r.Inspector()); },
+     "new inspector inspectors, inspector"},
+};
+
+// A class derived from the events component: the refusal names it, not its base.
+class TMyEvents : public zeb::TzebOEEvents {
+  VCL_CLASS(TMyEvents, zeb::TzebOEEvents)
+ public:
+  explicit TMyEvents(vcl::TComponent* owner) : zeb::TzebOEEvents(owner) {}
 };
 
 using RuntimeEventsTest = RuntimeTest;
@@ -61,51 +99,135 @@ using RuntimeEventsTest = RuntimeTest;
 TEST_F(RuntimeEventsTest, RefusesEveryOwnerButAnAddinModule) {
   vcl::TOwned<vcl::TComponent> component = vcl::Create<vcl::TComponent>(nullptr);
   vcl::TOwned<vcl::TDataModule> dataModule = vcl::CreateNew<vcl::TDataModule>(nullptr);
+  // The owners hold a component already: the refused one must leave their list as it was.
+  vcl::TComponent* kept = vcl::CreateComponent<vcl::TComponent>(component.get());
+  vcl::TComponent* keptInModule = vcl::CreateComponent<vcl::TComponent>(dataModule.get());
+  using Create = vcl::TComponent* (*)(vcl::TComponent*);
+  struct Path {
+    const char* name;
+    Create create;
+    const char* componentClass;
+    bool needsOwner;
+  };
+  const Path paths[] = {
+      {"vcl::Create",
+       [](vcl::TComponent* o) -> vcl::TComponent* { return vcl::Create<zeb::TzebOEEvents>(o).release(); },
+       "TzebOEEvents", false},
+      {"the virtual constructor",
+       [](vcl::TComponent* o) { return zeb::TzebOEEvents::StaticClass().Create(o).release(); },
+       "TzebOEEvents", false},
+      {"CreateComponent",
+       [](vcl::TComponent* o) -> vcl::TComponent* { return vcl::CreateComponent<zeb::TzebOEEvents>(o); },
+       "TzebOEEvents", true},
+      {"a derived class",
+       [](vcl::TComponent* o) -> vcl::TComponent* { return vcl::Create<TMyEvents>(o).release(); },
+       "TMyEvents", false},
+      {"a derived class by its virtual constructor",
+       [](vcl::TComponent* o) { return TMyEvents::StaticClass().Create(o).release(); }, "TMyEvents", false},
+  };
   struct Case {
     vcl::TComponent* owner;
-    std::string message;
+    const char* ownerClass;
+    vcl::TComponent* onlyComponent;
   };
   const Case cases[] = {
-      {nullptr, "The TzebOEEvents class can not be contained in the nil class."},
-      {component.get(), "The TzebOEEvents class can not be contained in the TComponent class."},
-      {dataModule.get(), "The TzebOEEvents class can not be contained in the TDataModule class."},
+      {nullptr, "nil", nullptr},
+      {component.get(), "TComponent", kept},
+      {dataModule.get(), "TDataModule", keptInModule},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.message);
-    try {
-      vcl::CreateComponent<zeb::TzebOEEvents>(c.owner);
-      ADD_FAILURE() << "no exception";
-    } catch (const vcl::EOleSysError& e) {
-      EXPECT_EQ(e.Message(), c.message);
-      EXPECT_EQ(e.ErrorCode(), 30721);
-      EXPECT_EQ(e.HelpContext(), 0);
-    }
-    if (c.owner) {
-      EXPECT_EQ(c.owner->ComponentCount(), 0);
+  for (const Path& path : paths) {
+    for (const Case& c : cases) {
+      if (!c.owner && path.needsOwner) continue;
+      const std::string message = std::string("The ") + path.componentClass +
+                                  " class can not be contained in the " + c.ownerClass + " class.";
+      SCOPED_TRACE(std::string(path.name) + ": " + message);
+      try {
+        vcl::TComponent* made = path.create(c.owner);
+        ADD_FAILURE() << "no exception";
+        if (!c.owner) vcl::TObjectDeleter()(made);
+      } catch (const vcl::EOleSysError& e) {
+        EXPECT_EQ(e.Message(), message);
+        EXPECT_EQ(e.ErrorCode(), 30721);
+        EXPECT_EQ(e.HelpContext(), 0);
+      }
+      if (c.owner) {
+        ASSERT_EQ(c.owner->ComponentCount(), 1);
+        EXPECT_EQ(c.owner->Components(0), c.onlyComponent);
+      }
     }
   }
   auto module = vcl::CreateNew<TRecordingModule>(nullptr);
   auto* events = vcl::CreateComponent<zeb::TzebOEEvents>(module.get());
+  auto* derived = vcl::CreateComponent<TMyEvents>(module.get());
   EXPECT_EQ(events->Module(), module.get());
-  EXPECT_EQ(module->ComponentCount(), 1);
+  EXPECT_EQ(derived->Module(), module.get());
+  EXPECT_EQ(module->ComponentCount(), 2);
 }
 
-TEST_F(RuntimeEventsTest, EveryComponentRaisesInComponentOrder) {
+TEST_F(RuntimeEventsTest, RaiseOperationsPassTheirArgumentsThrough) {
   auto module = vcl::CreateNew<TRecordingModule>(nullptr);
-  auto* first = vcl::CreateComponent<zeb::TzebOEEvents>(module.get());
+  auto* events = vcl::CreateComponent<zeb::TzebOEEvents>(module.get());
+  TListener listener("handler");
+  Bind(*events, listener);
+  const Raisers raisers;
+  for (const RaiseCase& c : kRaises) {
+    SCOPED_TRACE(c.name);
+    Sequence().clear();
+    c.raise(*events, raisers);
+    EXPECT_EQ(Sequence(), std::vector<std::string>{std::string("handler: ") + c.handled});
+  }
+  bool cancel = false;
+  Sequence().clear();
+  events->DoInspectorSend(raisers.inspector.get(), cancel);
+  EXPECT_EQ(Sequence(), std::vector<std::string>{"handler: send inspector, cancel was false"});
+  EXPECT_TRUE(cancel);
+}
+
+TEST_F(RuntimeEventsTest, RaiseEventsReachesEveryEventsComponentInComponentOrder) {
+  auto module = vcl::CreateNew<TRecordingModule>(nullptr);
+  // Created in this order; the module's list is moved about afterwards so that creation order and
+  // component order differ.
   auto* second = vcl::CreateComponent<zeb::TzebOEEvents>(module.get());
+  vcl::CreateComponent<vcl::TComponent>(module.get());  // not an events component: skipped
+  auto* first = vcl::CreateComponent<TMyEvents>(module.get());
+  module->RemoveComponent(second);
+  module->InsertComponent(second);
   TListener one("first"), two("second");
   Bind(*first, one);
   Bind(*second, two);
-  for (const auto& [name, raise] : kRaises) {
-    SCOPED_TRACE(name);
+  const Raisers raisers;
+  const struct {
+    const char* name;
+    std::function<void()> raise;
+    const char* handled;
+  } rows[] = {
+      {"DoExplorerActivate",
+       [&] { zeb::RaiseEvents(*module, &zeb::TzebOEEvents::DoExplorerActivate, raisers.explorer.get()); },
+       "notify explorer"},
+      {"DoInspectorClose",
+       [&] { zeb::RaiseEvents(*module, &zeb::TzebOEEvents::DoInspectorClose, raisers.inspector.get()); },
+       "notify inspector"},
+      {"DoNewInspector",
+       [&] {
+         zeb::RaiseEvents(*module, &zeb::TzebOEEvents::DoNewInspector, raisers.inspectors.get(),
+                          raisers.Inspector());
+       },
+       "new inspector inspectors, inspector"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
     Sequence().clear();
-    for (int index = 0; index < module->ComponentCount(); ++index)
-      raise(*static_cast<zeb::TzebOEEvents*>(module->Components(index)));
-    ASSERT_EQ(Sequence().size(), 2u);
-    EXPECT_EQ(Sequence()[0].rfind("first: ", 0), 0u);
-    EXPECT_EQ(Sequence()[1].rfind("second: ", 0), 0u);
+    row.raise();
+    EXPECT_EQ(Sequence(), (std::vector<std::string>{std::string("first: ") + row.handled,
+                                                    std::string("second: ") + row.handled}));
   }
+  // The send flag goes through every component in turn.
+  bool cancel = false;
+  Sequence().clear();
+  zeb::RaiseEvents(*module, &zeb::TzebOEEvents::DoInspectorSend, raisers.inspector.get(), cancel);
+  EXPECT_EQ(Sequence(), (std::vector<std::string>{"first: send inspector, cancel was false",
+                                                  "second: send inspector, cancel was true"}));
+  EXPECT_FALSE(cancel);
 }
 
 TEST_F(RuntimeEventsTest, TheSecondSendHandlerSeesTheFirstsCancel) {
@@ -118,8 +240,8 @@ TEST_F(RuntimeEventsTest, TheSecondSendHandlerSeesTheFirstsCancel) {
   bool cancel = false;
   first->DoInspectorSend(nullptr, cancel);
   second->DoInspectorSend(nullptr, cancel);
-  EXPECT_EQ(Sequence(),
-            (std::vector<std::string>{"first: send, cancel was false", "second: send, cancel was true"}));
+  EXPECT_EQ(Sequence(), (std::vector<std::string>{"first: send nil, cancel was false",
+                                                  "second: send nil, cancel was true"}));
   EXPECT_FALSE(cancel);
 }
 
@@ -132,11 +254,12 @@ TEST_F(RuntimeEventsTest, ARaisingHandlerIsReportedAndTheOthersStillRun) {
   Bind(*first, one);
   Bind(*second, two);
   one.raise = Raise::Exception;
-  for (const auto& [name, raise] : kRaises) {
-    SCOPED_TRACE(name);
+  const Raisers raisers;
+  for (const RaiseCase& c : kRaises) {
+    SCOPED_TRACE(c.name);
     Sequence().clear();
-    raise(*first);
-    raise(*second);
+    c.raise(*first, raisers);
+    c.raise(*second, raisers);
     EXPECT_EQ(Sequence().size(), 3u);
     EXPECT_EQ(Sequence()[1], "dialog: Quillpost error: the add-in has fired an exception.\r\nfirst failed");
   }
@@ -144,7 +267,7 @@ TEST_F(RuntimeEventsTest, ARaisingHandlerIsReportedAndTheOthersStillRun) {
   Sequence().clear();
   first->DoInspectorSend(nullptr, cancel);
   second->DoInspectorSend(nullptr, cancel);
-  EXPECT_EQ(Sequence().back(), "second: send, cancel was true");
+  EXPECT_EQ(Sequence().back(), "second: send nil, cancel was true");
   // Anything else is not the component's to catch.
   one.raise = Raise::OtherObject;
   EXPECT_THROW(first->DoExplorerActivate(nullptr), std::runtime_error);

@@ -40,46 +40,46 @@ class ServerEndToEndTest : public ::testing::Test {
   void SetUp() override {
     char pattern[] = "/tmp/qp-server-e2e-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-    registry = dir / "registry.reg";
-    log = dir / "module.log";
+    dir_ = pattern;
+    registry_ = dir_ / "registry.reg";
+    log_ = dir_ / "module.log";
   }
-  void TearDown() override { fs::remove_all(dir); }
+  void TearDown() override { fs::remove_all(dir_); }
 
   // Runs a command with this test's registry file; returns its exit code and keeps its output.
   int Run(const std::string& command, const std::string& environment = "") {
-    const fs::path outputFile = dir / "output.txt";
-    const std::string line = "WINSIM_REGISTRY='" + registry.string() + "' " + environment + " " + command +
+    const fs::path outputFile = dir_ / "output.txt";
+    const std::string line = "WINSIM_REGISTRY='" + registry_.string() + "' " + environment + " " + command +
                              " >'" + outputFile.string() + "' 2>&1";
     const int status = std::system(line.c_str());
-    output = ReadFile(outputFile);
+    output_ = ReadFile(outputFile);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   int Register(const std::string& library, bool unregister = false) {
     return Run(Bin() + "/regsvr32 " + (unregister ? "/u " : "") + "/s " + Bin() + "/" + library);
   }
   int Host(const std::string& as, const std::string& script, const std::string& environment = "") {
-    const fs::path scriptFile = dir / "script.oeh";
+    const fs::path scriptFile = dir_ / "script.oeh";
     std::ofstream(scriptFile) << script;
-    return Run(Bin() + "/oehost --as " + as + " --registry '" + registry.string() + "' --script '" +
+    return Run(Bin() + "/oehost --as " + as + " --registry '" + registry_.string() + "' --script '" +
                    scriptFile.string() + "'",
                environment);
   }
   // The test module's lines from the host run: its events, and the plug-in object's trace texts.
   std::vector<std::string> ModuleLog(bool withTrace) {
     std::vector<std::string> lines;
-    for (const std::string& line : Lines(ReadFile(log)))
+    for (const std::string& line : Lines(ReadFile(log_)))
       if (withTrace || line.rfind("trace: ", 0) != 0) lines.push_back(line);
     return lines;
   }
 
-  fs::path dir, registry, log;
-  std::string output;
+  fs::path dir_, registry_, log_;
+  std::string output_;
 };
 
 TEST_F(ServerEndToEndTest, TheLibraryRegistersLoadsAndUnregisters) {
-  ASSERT_EQ(Register("QuillpostOE.so"), 0) << output;
-  const std::string keys = ReadFile(registry);
+  ASSERT_EQ(Register("QuillpostOE.so"), 0) << output_;
+  const std::string keys = ReadFile(registry_);
   EXPECT_NE(keys.find("[HKEY_CURRENT_USER\\Software\\Nektra\\OEAPI\\Plugins]\n"
                       "\"Quillpost (QuillpostOE.QuillpostOEClass)\"=\"QuillpostOE.QuillpostOEClass\""),
             std::string::npos)
@@ -94,27 +94,27 @@ TEST_F(ServerEndToEndTest, TheLibraryRegistersLoadsAndUnregisters) {
                  "expect journal contains IOEAPIObj.ReleaseToolbars()\n"
                  "expect journal contains IOEAPIObj.ReleaseMenus()\nexpect dialog count 0\n"),
             0)
-      << output;
-  EXPECT_NE(output.find("host: plug-in QuillpostOE.QuillpostOEClass loaded (HKEY_CURRENT_USER"),
+      << output_;
+  EXPECT_NE(output_.find("host: plug-in QuillpostOE.QuillpostOEClass loaded (HKEY_CURRENT_USER"),
             std::string::npos);
 
   EXPECT_EQ(Host("outlook.exe",
                  "start\nwait 400\nexpect plugins 1\nshutdown\nexpect journal lacks CoCreateInstance\n"
                  "expect journal lacks IOEAPIObj\nexpect dialog count 0\n"),
             0)
-      << output;
+      << output_;
 
-  ASSERT_EQ(Register("QuillpostOE.so", true), 0) << output;
-  const std::string after = ReadFile(registry);
+  ASSERT_EQ(Register("QuillpostOE.so", true), 0) << output_;
+  const std::string after = ReadFile(registry_);
   EXPECT_EQ(after.find("Quillpost (QuillpostOE.QuillpostOEClass)"), std::string::npos) << after;
   EXPECT_EQ(after.find("{82856651-DD6C-4B34-87DF-35143F8ACD67}"), std::string::npos) << after;
   EXPECT_NE(after.find("[HKEY_CURRENT_USER\\Software\\Nektra\\OEAPI\\Plugins]"), std::string::npos) << after;
 }
 
 TEST_F(ServerEndToEndTest, TheHostRunsTheModuleLifecycleInOrder) {
-  ASSERT_EQ(Register("QuillpostOETest.so"), 0) << output;
-  ASSERT_EQ(Host("msimn", "start\nwait 400\nshutdown\n", "QP_TEST_MODULE_LOG='" + log.string() + "'"), 0)
-      << output;
+  ASSERT_EQ(Register("QuillpostOETest.so"), 0) << output_;
+  ASSERT_EQ(Host("msimn", "start\nwait 400\nshutdown\n", "QP_TEST_MODULE_LOG='" + log_.string() + "'"), 0)
+      << output_;
   const std::string connected = " (main object connected, folder manager connected)";
   EXPECT_EQ(ModuleLog(false), (std::vector<std::string>{
                                   "OnCreate Quillpost Test", "OnAddinInitialize" + connected,
@@ -134,12 +134,12 @@ TEST_F(ServerEndToEndTest, TheHostRunsTheModuleLifecycleInOrder) {
 }
 
 TEST_F(ServerEndToEndTest, AnotherHostGetsAnInertObject) {
-  ASSERT_EQ(Register("QuillpostOETest.so"), 0) << output;
+  ASSERT_EQ(Register("QuillpostOETest.so"), 0) << output_;
   ASSERT_EQ(Host("outlook.exe",
                  "start\nwait 400\nexpect plugins 1\nshutdown\nexpect journal lacks CoCreateInstance\n",
-                 "QP_TEST_MODULE_LOG='" + log.string() + "'"),
+                 "QP_TEST_MODULE_LOG='" + log_.string() + "'"),
             0)
-      << output;
+      << output_;
   EXPECT_TRUE(ModuleLog(false).empty());
   EXPECT_EQ(ModuleLog(true).size(), 4u);  // Initialize and Destroy, each entered and left
 }

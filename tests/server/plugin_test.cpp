@@ -116,12 +116,12 @@ class ServerPluginTest : public ::testing::Test {
     ASSERT_TRUE(Plugin().handle) << "cannot load " << Plugin().path;
     ASSERT_TRUE(Plugin().control && Plugin().getClassObject && Plugin().canUnloadNow &&
                 Plugin().registerServer && Plugin().unregisterServer);
-    control = Plugin().control;
-    *control = TestPluginControl{};
+    control_ = Plugin().control;
+    *control_ = TestPluginControl{};
     CoInitialize(nullptr);
   }
   void TearDown() override {
-    simulator.reset();
+    simulator_.reset();
     CoUninitialize();
     winsim::control::Reset();
   }
@@ -129,10 +129,10 @@ class ServerPluginTest : public ::testing::Test {
   // The OEAPI of the simulated host, and the plug-in's COM registration so that it can be created by id.
   void StartHost(const std::string& imagePath = "C:\\Program Files\\Outlook Express\\msimn.exe") {
     winsim::control::SetProcessImagePath(imagePath);
-    simulator = std::make_unique<sim::Simulator>();
-    simulator->RegisterClassObjects();
+    simulator_ = std::make_unique<sim::Simulator>();
+    simulator_->RegisterClassObjects();
     ASSERT_EQ(Plugin().registerServer(), S_OK);
-    control->log.clear();
+    control_->log.clear();
   }
   qp::com::ComPtr<IUnknown> CreatePlugin(HRESULT* result = nullptr) {
     qp::com::ComPtr<IUnknown> object;
@@ -146,14 +146,14 @@ class ServerPluginTest : public ::testing::Test {
     return object;
   }
   bool Traced(const std::string& text) const {
-    for (const std::string& line : control->log)
+    for (const std::string& line : control_->log)
       if (line.find("trace: " + text) == 0) return true;
     return false;
   }
-  std::vector<std::string> Journal(const std::string& part) { return simulator->GetJournal().Filter(part); }
+  std::vector<std::string> Journal(const std::string& part) { return simulator_->GetJournal().Filter(part); }
 
-  TestPluginControl* control = nullptr;
-  std::unique_ptr<sim::Simulator> simulator;
+  TestPluginControl* control_ = nullptr;
+  std::unique_ptr<sim::Simulator> simulator_;
 };
 
 TEST_F(ServerPluginTest, RegistrationWritesTheClassKeysAndOnePluginValue) {
@@ -165,8 +165,8 @@ TEST_F(ServerPluginTest, RegistrationWritesTheClassKeysAndOnePluginValue) {
                         Case{true, HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}}) {
     SCOPED_TRACE(c.allUsers ? "all users" : "current user");
     winsim::control::ClearRegistry();
-    control->registerForAllUsers = c.allUsers;
-    control->log.clear();
+    control_->registerForAllUsers = c.allUsers;
+    control_->log.clear();
     ASSERT_EQ(Plugin().registerServer(), S_OK);
 
     const struct {
@@ -190,10 +190,10 @@ TEST_F(ServerPluginTest, RegistrationWritesTheClassKeysAndOnePluginValue) {
     EXPECT_EQ(ReadValue(c.written, kPluginsKey, kValueName), kProgId);
     EXPECT_FALSE(KeyExists(c.untouched, kPluginsKey));
     // Type library and class keys first, then the value, then the event.
-    EXPECT_EQ(control->Lines("registry: "),
+    EXPECT_EQ(control_->Lines("registry: "),
               std::vector<std::string>{"registry: value present, class keys present, type library present"});
     // The temporary module: one OnCreate, one registration event, no runtime event.
-    EXPECT_EQ(control->Events(),
+    EXPECT_EQ(control_->Events(),
               (std::vector<std::string>{"OnCreate Quillpost Test", "OnAfterAddinRegister (no application)",
                                         "OnDestroy", "freed"}));
   }
@@ -208,7 +208,7 @@ TEST_F(ServerPluginTest, RegisteringTwiceLeavesOneValue) {
 TEST_F(ServerPluginTest, UnregistrationRemovesOnlyItsValueAndTheClassKeys) {
   WriteValue(HKEY_CURRENT_USER, kPluginsKey, "Other (Other.Plugin)", "Other.Plugin");
   ASSERT_EQ(Plugin().registerServer(), S_OK);
-  control->log.clear();
+  control_->log.clear();
   ASSERT_EQ(Plugin().unregisterServer(), S_OK);
 
   EXPECT_EQ(ValueNames(HKEY_CURRENT_USER, kPluginsKey), std::vector<std::string>{"Other (Other.Plugin)"});
@@ -218,11 +218,11 @@ TEST_F(ServerPluginTest, UnregistrationRemovesOnlyItsValueAndTheClassKeys) {
     SCOPED_TRACE(key);
     EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, key));
   }
-  EXPECT_EQ(control->Events(),
+  EXPECT_EQ(control_->Events(),
             (std::vector<std::string>{"OnCreate Quillpost Test", "OnBeforeAddinUnregister (no application)",
                                       "OnDestroy", "freed"}));
   // The type library goes first; the event comes before the value and the class keys are removed.
-  EXPECT_EQ(control->Lines("registry: "),
+  EXPECT_EQ(control_->Lines("registry: "),
             std::vector<std::string>{"registry: value present, class keys present, type library absent"});
 
   // The key stays when it is empty, and a second unregistration changes nothing.
@@ -236,9 +236,18 @@ TEST_F(ServerPluginTest, UnregistrationRemovesOnlyItsValueAndTheClassKeys) {
   EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, kPluginsKey));
 }
 
+TEST_F(ServerPluginTest, ARefusedClassKeyFailsTheUnregistrationAfterTheOthersWentAway) {
+  ASSERT_EQ(Plugin().registerServer(), S_OK);
+  winsim::control::RefuseRegistryKey(HKEY_CLASSES_ROOT, kProgId, winsim::control::RegistryRefusal::Write);
+  EXPECT_EQ(Plugin().unregisterServer(), E_FAIL);
+  EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, kProgId));
+  EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, kClsidKey));
+  EXPECT_TRUE(ValueNames(HKEY_CURRENT_USER, kPluginsKey).empty());
+}
+
 TEST_F(ServerPluginTest, UnregistrationRemovesTheValueOfTheCurrentName) {
   ASSERT_EQ(Plugin().registerServer(), S_OK);
-  control->addinName = "Renamed";
+  control_->addinName = "Renamed";
   ASSERT_EQ(Plugin().unregisterServer(), S_OK);
   EXPECT_EQ(ValueNames(HKEY_CURRENT_USER, kPluginsKey), std::vector<std::string>{kValueName});
 }
@@ -253,13 +262,13 @@ TEST_F(ServerPluginTest, RefusedPluginKeyStillRegisters) {
     winsim::control::ClearRegistry();
     winsim::control::ClearRegistryRefusals();
     winsim::control::RefuseRegistryKey(c.root, "Software", winsim::control::RegistryRefusal::All);
-    control->registerForAllUsers = c.allUsers;
-    control->log.clear();
+    control_->registerForAllUsers = c.allUsers;
+    control_->log.clear();
     EXPECT_EQ(Plugin().registerServer(), S_OK);
     EXPECT_EQ(ReadValue(HKEY_CLASSES_ROOT, kClsidKey, ""), "QuillpostOEClass Object");
     EXPECT_TRUE(ValueNames(c.root, kPluginsKey).empty());
-    EXPECT_EQ(control->Events().at(1), "OnAfterAddinRegister (no application)");
-    EXPECT_EQ(control->Lines("registry: "),
+    EXPECT_EQ(control_->Events().at(1), "OnAfterAddinRegister (no application)");
+    EXPECT_EQ(control_->Lines("registry: "),
               std::vector<std::string>{"registry: value absent, class keys present, type library present"});
     EXPECT_TRUE(winsim::control::MessageBoxes().empty());
   }
@@ -286,25 +295,25 @@ TEST_F(ServerPluginTest, AnExceptionLeavingRegistrationFailsIt) {
     winsim::control::ClearRegistryRefusals();
     WriteValue(HKEY_CURRENT_USER, kPluginsKey, "Other (Other.Plugin)", "Other.Plugin");
     if (c.refusedRoot) winsim::control::RefuseRegistryKey(c.refusedRoot, c.refusedKey, c.refusal);
-    control->raiseInAfterRegister = c.raise;
-    control->log.clear();
+    control_->raiseInAfterRegister = c.raise;
+    control_->log.clear();
     EXPECT_EQ(Plugin().registerServer(), E_FAIL);
     EXPECT_EQ(KeyExists(HKEY_CLASSES_ROOT, kClsidKey), c.classKeysStay);
     EXPECT_EQ(ReadValue(HKEY_CURRENT_USER, kPluginsKey, kValueName).has_value(), c.raise != Raise::Nothing);
     // The temporary module is freed also when a step raised.
     if (c.classKeysStay) {
-      EXPECT_EQ(control->Events().back(), "freed");
+      EXPECT_EQ(control_->Events().back(), "freed");
     }
   }
   // The unregistration's handler raising something else fails it too.
   winsim::control::ClearRegistryRefusals();
-  control->raiseInAfterRegister = Raise::Nothing;
-  control->raiseInBeforeUnregister = Raise::OtherObject;
+  control_->raiseInAfterRegister = Raise::Nothing;
+  control_->raiseInBeforeUnregister = Raise::OtherObject;
   EXPECT_EQ(Plugin().unregisterServer(), E_FAIL);
 }
 
 TEST_F(ServerPluginTest, AHandlerExceptionIsReportedAndRegistrationGoesOn) {
-  control->raiseInAfterRegister = Raise::Exception;
+  control_->raiseInAfterRegister = Raise::Exception;
   EXPECT_EQ(Plugin().registerServer(), S_OK);
   const auto boxes = winsim::control::MessageBoxes();
   ASSERT_EQ(boxes.size(), 1u);
@@ -313,8 +322,8 @@ TEST_F(ServerPluginTest, AHandlerExceptionIsReportedAndRegistrationGoesOn) {
             "Quillpost Test error: the add-in has fired an exception.\r\nOnAfterAddinRegister failed");
 
   winsim::control::ClearMessageBoxes();
-  control->raiseInBeforeUnregister = Raise::Exception;
-  control->handleErrors = true;
+  control_->raiseInBeforeUnregister = Raise::Exception;
+  control_->handleErrors = true;
   EXPECT_EQ(Plugin().unregisterServer(), S_OK);
   EXPECT_TRUE(winsim::control::MessageBoxes().empty());
   EXPECT_TRUE(ValueNames(HKEY_CURRENT_USER, kPluginsKey).empty());
@@ -355,53 +364,51 @@ TEST_F(ServerPluginTest, CanUnloadNowFollowsObjectsLocksAndFactories) {
   EXPECT_EQ(Plugin().canUnloadNow(), S_OK);
 }
 
-TEST_F(ServerPluginTest, OnlyTheTwoMailClientsAreHosts) {
+// End to end: the host check decides whether the object starts anything (the names themselves are a
+// table on IsSupportedHost in supported_host_test.cpp).
+TEST_F(ServerPluginTest, OnlyTheMailClientsStartTheAddin) {
   struct Case {
-    const char* imagePath;
+    std::string imagePath;
     bool supported;
-    bool windowsMail;
   };
   const Case cases[] = {
-      {"C:\\Program Files\\Outlook Express\\msimn.exe", true, false},
-      {"D:\\Other Folder\\MSIMN.EXE", true, false},
-      {"C:\\Program Files\\Windows Mail\\WinMail.exe", true, true},
-      {"C:winmail.exe", true, true},
-      {"msimn.exe", true, false},
-      {"C:\\Program Files\\Microsoft Office\\outlook.exe", false, false},
-      {"C:\\Program Files\\Outlook Express\\msimn2.exe", false, false},
-      {"C:\\msimn.exe\\other.exe", false, false},
+      {"C:\\Program Files\\Windows Mail\\WinMail.exe", true},
+      {"C:\\Program Files\\Microsoft Office\\outlook.exe", false},
+      // Longer than the 262 characters of a fixed buffer: still read whole.
+      {"C:\\" + std::string(300, 'x') + "\\msimn.exe", true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.imagePath);
+    SCOPED_TRACE(c.imagePath.substr(0, 40));
     StartHost(c.imagePath);
+    const bool windowsMail = c.imagePath.find("WinMail") != std::string::npos;
     auto object = CreatePlugin();
     ASSERT_TRUE(object);
-    EXPECT_EQ(simulator->InitObjectCount(), c.supported ? 1u : 0u);
-    simulator->FireInit();
+    EXPECT_EQ(simulator_->InitObjectCount(), c.supported ? 1u : 0u);
+    simulator_->FireInit();
     if (c.supported) {
-      EXPECT_EQ(control->Events(),
+      EXPECT_EQ(control_->Events(),
                 (std::vector<std::string>{
                     "OnCreate Quillpost Test",
                     std::string("OnAddinInitialize (main object connected, folder manager "
                                 "connected") +
-                        (c.windowsMail ? ", Windows Mail)" : ")"),
+                        (windowsMail ? ", Windows Mail)" : ")"),
                     "OnAddinStartupComplete (main object connected, folder manager connected" +
-                        std::string(c.windowsMail ? ", Windows Mail)" : ")")}));
+                        std::string(windowsMail ? ", Windows Mail)" : ")")}));
     } else {
       // Inert: no module, no OEAPI object.
-      EXPECT_TRUE(control->Events().empty());
-      EXPECT_EQ(simulator->MainObjectCount(), 0u);
-      EXPECT_TRUE(simulator->GetJournal().Filter("CoCreateInstance").empty());
+      EXPECT_TRUE(control_->Events().empty());
+      EXPECT_EQ(simulator_->MainObjectCount(), 0u);
+      EXPECT_TRUE(simulator_->GetJournal().Filter("CoCreateInstance").empty());
     }
     object.reset();
-    EXPECT_EQ(simulator->InitObjectCount(), 0u);
-    EXPECT_EQ(simulator->MainObjectCount(), 0u);
+    EXPECT_EQ(simulator_->InitObjectCount(), 0u);
+    EXPECT_EQ(simulator_->MainObjectCount(), 0u);
     EXPECT_TRUE(Traced("- TzebOEAddin.Destroy"));
     EXPECT_EQ(Plugin().canUnloadNow(), S_OK);
-    simulator.reset();
+    simulator_.reset();
     winsim::control::Reset();
     winsim::control::SetRegistryFile("");
-    *control = TestPluginControl{};
+    *control_ = TestPluginControl{};
     CoInitialize(nullptr);
   }
 }
@@ -455,21 +462,21 @@ TEST_F(ServerPluginTest, TheFiveConnectionMethodsChangeNothing) {
   IDispatch* self = extensibility.get();
   auto callAll = [&](const char* state) {
     SCOPED_TRACE(state);
-    const auto before = control->Events();
-    const size_t inits = simulator->InitObjectCount(), mains = simulator->MainObjectCount();
+    const auto before = control_->Events();
+    const size_t inits = simulator_->InitObjectCount(), mains = simulator_->MainObjectCount();
     EXPECT_EQ(vtable->OnConnection(self, nullptr, 1, nullptr, nullptr), S_OK);
     EXPECT_EQ(vtable->OnDisconnection(self, 0, nullptr), S_OK);
     EXPECT_EQ(vtable->OnAddInsUpdate(self, nullptr), S_OK);
     EXPECT_EQ(vtable->OnStartupComplete(self, nullptr), S_OK);
     EXPECT_EQ(vtable->OnBeginShutdown(self, nullptr), S_OK);
-    EXPECT_EQ(control->Events(), before);
-    EXPECT_EQ(simulator->InitObjectCount(), inits);
-    EXPECT_EQ(simulator->MainObjectCount(), mains);
+    EXPECT_EQ(control_->Events(), before);
+    EXPECT_EQ(simulator_->InitObjectCount(), inits);
+    EXPECT_EQ(simulator_->MainObjectCount(), mains);
   };
   callAll("waiting for OEAPI");
-  simulator->FireInit();
+  simulator_->FireInit();
   callAll("running");
-  simulator->FireShutdown();
+  simulator_->FireShutdown();
   callAll("shut down");
   extensibility.reset();
   object.reset();
@@ -485,17 +492,24 @@ TEST_F(ServerPluginTest, LifecycleRunsInOrderAndTheObjectFreesEverything) {
   StartHost();
   auto object = CreatePlugin();
   EXPECT_TRUE(Traced("+ TzebOEAddin.Initialize " + std::to_string(GetCurrentThreadId())));
-  simulator->FireInit();
-  simulator->FireShutdown();
-  EXPECT_EQ(simulator->MainObjectCount(), 0u);
-  EXPECT_EQ(simulator->InitObjectCount(), 1u);
+  simulator_->FireInit();
+  simulator_->FireShutdown();
+  EXPECT_EQ(simulator_->MainObjectCount(), 0u);
+  EXPECT_EQ(simulator_->InitObjectCount(), 1u);
+  // The module goes first: while it is freed the init object is still connected, and a notification of
+  // OEAPI would still arrive.
+  std::optional<size_t> initObjectsWhenFreed;
+  control_->onFreed = [&] { initObjectsWhenFreed = simulator_->InitObjectCount(); };
   object.reset();
-  EXPECT_EQ(simulator->InitObjectCount(), 0u);
+  control_->onFreed = nullptr;
+  ASSERT_TRUE(initObjectsWhenFreed.has_value()) << "the module was not freed";
+  EXPECT_EQ(*initObjectsWhenFreed, 1u);
+  EXPECT_EQ(simulator_->InitObjectCount(), 0u);
   const std::string connected = " (main object connected, folder manager connected)";
-  EXPECT_EQ(control->Events(), (std::vector<std::string>{
-                                   "OnCreate Quillpost Test", "OnAddinInitialize" + connected,
-                                   "OnAddinStartupComplete" + connected, "OnAddinBeginShutdown" + connected,
-                                   "OnAddinFinalize" + connected, "OnDestroy", "freed"}));
+  EXPECT_EQ(control_->Events(), (std::vector<std::string>{
+                                    "OnCreate Quillpost Test", "OnAddinInitialize" + connected,
+                                    "OnAddinStartupComplete" + connected, "OnAddinBeginShutdown" + connected,
+                                    "OnAddinFinalize" + connected, "OnDestroy", "freed"}));
   EXPECT_EQ(Journal("IOEAPIObj.Release"),
             (std::vector<std::string>{"IOEAPIObj.ReleaseToolbars()", "IOEAPIObj.ReleaseMenus()"}));
   EXPECT_TRUE(Traced("+ TzebOEAddin.Destroy " + std::to_string(GetCurrentThreadId())));
@@ -504,44 +518,44 @@ TEST_F(ServerPluginTest, LifecycleRunsInOrderAndTheObjectFreesEverything) {
 TEST_F(ServerPluginTest, ReleasingTheRunningObjectStopsTheApplicationFirst) {
   StartHost();
   auto object = CreatePlugin();
-  simulator->FireInit();
-  EXPECT_EQ(simulator->MainObjectCount(), 1u);
-  control->log.clear();
+  simulator_->FireInit();
+  EXPECT_EQ(simulator_->MainObjectCount(), 1u);
+  control_->log.clear();
   object.reset();
   const std::string connected = " (main object connected, folder manager connected)";
-  EXPECT_EQ(control->Events(),
+  EXPECT_EQ(control_->Events(),
             (std::vector<std::string>{"OnAddinBeginShutdown" + connected, "OnAddinFinalize" + connected,
                                       "OnDestroy", "freed"}));
   EXPECT_EQ(Journal("IOEAPIObj.Release").size(), 2u);
-  EXPECT_EQ(simulator->MainObjectCount(), 0u);
-  EXPECT_EQ(simulator->InitObjectCount(), 0u);
+  EXPECT_EQ(simulator_->MainObjectCount(), 0u);
+  EXPECT_EQ(simulator_->InitObjectCount(), 0u);
   EXPECT_EQ(Plugin().canUnloadNow(), S_OK);
 }
 
 TEST_F(ServerPluginTest, ASecondInitWhileRunningIsIgnored) {
   StartHost();
   auto object = CreatePlugin();
-  simulator->FireInit();
-  simulator->FireInit();
-  EXPECT_EQ(simulator->MainObjectCount(), 1u);
+  simulator_->FireInit();
+  simulator_->FireInit();
+  EXPECT_EQ(simulator_->MainObjectCount(), 1u);
   EXPECT_EQ(Journal("CoCreateInstance(OEAPIObj)").size(), 1u);
   EXPECT_TRUE(Traced("TzebOECOMAddInModule.DoInitOEAPI: already running"));
   // After a shutdown a further init starts a new application object.
-  simulator->FireShutdown();
-  simulator->FireInit();
-  EXPECT_EQ(simulator->MainObjectCount(), 1u);
+  simulator_->FireShutdown();
+  simulator_->FireInit();
+  EXPECT_EQ(simulator_->MainObjectCount(), 1u);
   EXPECT_EQ(Journal("CoCreateInstance(OEAPIObj)").size(), 2u);
-  const auto events = control->Events();
+  const auto events = control_->Events();
   EXPECT_EQ(std::count_if(events.begin(), events.end(),
                           [](const std::string& e) { return e.rfind("OnAddinInitialize", 0) == 0; }),
             2);
   object.reset();
-  EXPECT_EQ(simulator->MainObjectCount(), 0u);
+  EXPECT_EQ(simulator_->MainObjectCount(), 0u);
 }
 
 TEST_F(ServerPluginTest, AFailingInitializeFailsTheCreation) {
   StartHost();
-  simulator->GetFaults().FailCreation(oeapi::CLSID_OEAPIInit, E_OUTOFMEMORY);
+  simulator_->GetFaults().FailCreation(oeapi::CLSID_OEAPIInit, E_OUTOFMEMORY);
   HRESULT hr = S_OK;
   auto object = CreatePlugin(&hr);
   EXPECT_EQ(hr, E_UNEXPECTED);
@@ -550,19 +564,19 @@ TEST_F(ServerPluginTest, AFailingInitializeFailsTheCreation) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].caption, "DAX Error");
   EXPECT_FALSE(boxes[0].text.empty());
-  EXPECT_EQ(control->Events(), (std::vector<std::string>{"OnCreate Quillpost Test", "OnDestroy", "freed"}));
+  EXPECT_EQ(control_->Events(), (std::vector<std::string>{"OnCreate Quillpost Test", "OnDestroy", "freed"}));
   EXPECT_EQ(Plugin().canUnloadNow(), S_OK);
 }
 
 TEST_F(ServerPluginTest, MissingOEAPIObjectsAreSkipped) {
   StartHost();
-  simulator->GetFaults().FailCreation(oeapi::CLSID_OEAPIObj);
-  simulator->GetFaults().FailCreation(oeapi::CLSID_OEFolderManager);
+  simulator_->GetFaults().FailCreation(oeapi::CLSID_OEAPIObj);
+  simulator_->GetFaults().FailCreation(oeapi::CLSID_OEFolderManager);
   auto object = CreatePlugin();
-  simulator->FireInit();
-  simulator->FireShutdown();
+  simulator_->FireInit();
+  simulator_->FireShutdown();
   const std::string missing = " (main object missing, folder manager missing)";
-  EXPECT_EQ(control->Events(),
+  EXPECT_EQ(control_->Events(),
             (std::vector<std::string>{"OnCreate Quillpost Test", "OnAddinInitialize" + missing,
                                       "OnAddinStartupComplete" + missing, "OnAddinBeginShutdown" + missing,
                                       "OnAddinFinalize" + missing}));
@@ -571,10 +585,10 @@ TEST_F(ServerPluginTest, MissingOEAPIObjectsAreSkipped) {
 
 TEST_F(ServerPluginTest, AnInitHandlerExceptionIsReportedAndStartupGoesOn) {
   StartHost();
-  control->raiseInAddinInitialize = Raise::Exception;
+  control_->raiseInAddinInitialize = Raise::Exception;
   auto object = CreatePlugin();
-  simulator->FireInit();
-  const auto events = control->Events();
+  simulator_->FireInit();
+  const auto events = control_->Events();
   ASSERT_EQ(events.size(), 4u);
   EXPECT_EQ(events[2], "OnError OnAddinInitialize failed");
   EXPECT_EQ(events[3].rfind("OnAddinStartupComplete", 0), 0u);

@@ -3,6 +3,10 @@
 
 #include <vcl/SysUtils.h>
 
+#include <string>
+
+#include "qp/com/result.h"
+
 namespace {
 
 TEST(Format, Table) {
@@ -91,6 +95,20 @@ TEST(Exceptions, MessageHelpContextAndHierarchy) {
     EXPECT_EQ(e.HelpContext(), 7);
     EXPECT_EQ(dynamic_cast<const vcl::EOleSysError&>(e).ErrorCode(), 30721);
   }
+  // At the COM boundary an OLE error keeps its status and says where it was raised; an Exception without
+  // a status gets the boundary's fallback.
+  const HRESULT hr = qp::com::ComBoundary([] { throw vcl::EOleSysError("no class", REGDB_E_CLASSNOTREG); });
+  EXPECT_EQ(hr, REGDB_E_CLASSNOTREG);
+  int line = 0;
+  try {
+    line = __LINE__ + 1;
+    throw vcl::EOleSysError("here", E_FAIL);
+  } catch (const qp::com::FailureCarrier& carrier) {
+    EXPECT_EQ(carrier.Failure().line, line);
+    EXPECT_NE(std::string(carrier.Failure().file).find("sysutils_test.cpp"), std::string::npos);
+    EXPECT_STREQ(carrier.Failure().expression, "here");
+  }
+  EXPECT_EQ(qp::com::ComBoundary([] { throw vcl::Exception("plain"); }), E_UNEXPECTED);
   vcl::EReadError read("Line 1: x");
   const vcl::Exception& base = read;
   EXPECT_NE(dynamic_cast<const vcl::EFilerError*>(&base), nullptr);

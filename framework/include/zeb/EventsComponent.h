@@ -18,9 +18,11 @@ using TzebOENewMail = vcl::TMethodPtr<void(vcl::TObject* Sender, TzebOEMailItem*
 class TzebOEEvents : public vcl::TComponent {
   VCL_CLASS(TzebOEEvents, vcl::TComponent)
  public:
-  // The owner must be an add-in module: EOleSysError 30721 otherwise, and nothing is made.
+  // The owner must be an add-in module: the creating helpers (vcl::Create, CreateComponent, a stored form)
+  // raise EOleSysError 30721 otherwise, and nothing is made.
   explicit TzebOEEvents(vcl::TComponent* owner);
   ~TzebOEEvents() override;
+  void AfterConstruction() override;
 
   TzebOECOMAddInModule* Module() const noexcept { return module_; }
 
@@ -60,7 +62,7 @@ class TzebOEEvents : public vcl::TComponent {
   template <class Event, class... Args>
   void Raise(const Event& event, Args&&... args);
 
-  TzebOECOMAddInModule* module_;
+  TzebOECOMAddInModule* module_ = nullptr;
   vcl::TNotifyEvent onExplorerActivate_;
   vcl::TNotifyEvent onExplorerDeactivate_;
   vcl::TNotifyEvent onFolderSwitch_;
@@ -72,5 +74,14 @@ class TzebOEEvents : public vcl::TComponent {
   TzebOENewMail onNewMail_;
   vcl::TNotifyEvent onSelectionChange_;
 };
+
+// How the explorer and the inspectors tell the add-in: every events component of `module` raises, in the
+// module's component order; other components are skipped, and so is a slot a handler freed.
+//   RaiseEvents(*Module(), &TzebOEEvents::DoSelectionChange, this);
+template <class... Params, class... Args>
+void RaiseEvents(const vcl::TComponent& module, void (TzebOEEvents::*raise)(Params...), Args&&... args) {
+  for (int index = 0; index < module.ComponentCount(); ++index)
+    if (auto* events = dynamic_cast<TzebOEEvents*>(module.Components(index))) (events->*raise)(args...);
+}
 
 }  // namespace zeb

@@ -15,17 +15,21 @@ HRESULT STDMETHODCALLTYPE ClassFactory::LockServer(BOOL lock) {
   return S_OK;
 }
 
+HRESULT GetClassFactory(ClassFactory::Creator create, REFIID riid, void** ppv) noexcept {
+  if (!ppv) return E_POINTER;
+  *ppv = nullptr;
+  return ComBoundary([&] {
+    ComPtr<ClassFactory> factory = Make<ClassFactory>(std::move(create));
+    return factory->QueryInterface(riid, ppv);
+  });
+}
+
 HRESULT GetClassObject(std::span<const ClassEntry> classes, REFCLSID clsid, REFIID riid,
                        void** ppv) noexcept {
   if (!ppv) return E_POINTER;
   *ppv = nullptr;
-  for (const ClassEntry& entry : classes) {
-    if (!IsEqualCLSID(entry.clsid, clsid)) continue;
-    return ComBoundary([&] {
-      ComPtr<ClassFactory> factory = Make<ClassFactory>(entry.create);
-      return factory->QueryInterface(riid, ppv);
-    });
-  }
+  for (const ClassEntry& entry : classes)
+    if (IsEqualCLSID(entry.clsid, clsid)) return GetClassFactory(entry.create, riid, ppv);
   return CLASS_E_CLASSNOTAVAILABLE;
 }
 

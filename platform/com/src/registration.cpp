@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "qp/com/result.h"
+#include "qp/com/strings.h"
 #include "qp/com/unique.h"
 
 namespace qp::com {
@@ -22,8 +23,10 @@ std::vector<RegistryRow> ClassRegistryRows(const ClassRegistration& entry, const
   std::vector<RegistryRow> rows = {
       {HKEY_CLASSES_ROOT, clsidKey, "", entry.description},
       {HKEY_CLASSES_ROOT, clsidKey + "\\InprocServer32", "", modulePath},
-      {HKEY_CLASSES_ROOT, clsidKey + "\\InprocServer32", "ThreadingModel", entry.threadingModel},
   };
+  if (!entry.threadingModel.empty())
+    rows.push_back(
+        {HKEY_CLASSES_ROOT, clsidKey + "\\InprocServer32", "ThreadingModel", entry.threadingModel});
   if (!entry.progId.empty()) {
     rows.push_back({HKEY_CLASSES_ROOT, entry.progId, "", entry.description});
     rows.push_back({HKEY_CLASSES_ROOT, entry.progId + "\\Clsid", "", GuidString(entry.clsid)});
@@ -53,7 +56,7 @@ void DeleteRegistryKeys(std::span<const RegistryRow> rows) {
   std::vector<const RegistryRow*> keys;
   for (const RegistryRow& row : rows) {
     const bool seen = std::any_of(keys.begin(), keys.end(), [&](const RegistryRow* k) {
-      return k->root == row.root && k->key == row.key;
+      return k->root == row.root && SameAsciiText(k->key, row.key);
     });
     if (!seen) keys.push_back(&row);
   }

@@ -38,11 +38,9 @@ HMODULE ThisModule() noexcept {
 }
 
 namespace {
-// The module's file name through GetModuleFileNameA or W, growing the buffer until the name fits.
+// A module's file name through GetModuleFileNameA or W, doubling the buffer until the name fits.
 template <class Unit>
-std::vector<Unit> ModuleFileName(DWORD(WINAPI* get)(HMODULE, Unit*, DWORD)) {
-  HMODULE module = ThisModule();
-  if (!module) return {};
+std::vector<Unit> FileNameOf(HMODULE module, DWORD(WINAPI* get)(HMODULE, Unit*, DWORD)) {
   std::vector<Unit> path(MAX_PATH);
   for (;;) {
     const DWORD size = get(module, path.data(), static_cast<DWORD>(path.size()));
@@ -56,13 +54,20 @@ std::vector<Unit> ModuleFileName(DWORD(WINAPI* get)(HMODULE, Unit*, DWORD)) {
 }
 }  // namespace
 
-std::string ThisModuleFileName() {
-  const std::vector<char> path = ModuleFileName<char>(&GetModuleFileNameA);
+std::string ModuleFileName(HMODULE module) {
+  const std::vector<char> path = FileNameOf<char>(module, &GetModuleFileNameA);
   return std::string(path.begin(), path.end());
 }
 
+std::string ThisModuleFileName() {
+  HMODULE module = ThisModule();
+  return module ? ModuleFileName(module) : std::string();
+}
+
 std::u16string ThisModuleFileNameW() {
-  const std::vector<WCHAR> path = ModuleFileName<WCHAR>(&GetModuleFileNameW);
+  HMODULE module = ThisModule();
+  if (!module) return {};
+  const std::vector<WCHAR> path = FileNameOf<WCHAR>(module, &GetModuleFileNameW);
   std::u16string result(path.size(), u'\0');
   for (std::size_t i = 0; i < path.size(); ++i) result[i] = static_cast<char16_t>(path[i]);
   return result;

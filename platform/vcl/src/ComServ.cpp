@@ -1,6 +1,7 @@
 // The module's COM server: type library, class factories and the four exports.
 #include "vcl/ComServ.h"
 
+#include "qp/com/factory.h"
 #include "qp/com/result.h"
 #include "qp/com/server.h"
 #include "qp/com/strings.h"
@@ -62,7 +63,8 @@ HRESULT TComServer::GetClassObject(REFCLSID classId, REFIID riid, void** ppv) no
   *ppv = nullptr;
   TComObjectFactory* factory = ComClassManager().GetFactoryFromClassID(classId);
   if (!factory) return CLASS_E_CLASSNOTAVAILABLE;
-  return factory->QueryInterface(riid, ppv);
+  return qp::com::GetClassFactory(
+      [factory](REFIID iid, void** object) { return factory->CreateInstance(iid, object); }, riid, ppv);
 }
 
 HRESULT TComServer::CanUnloadNow() const noexcept {

@@ -2,6 +2,7 @@
 #include "vcl/SysUtils.h"
 
 #include "qp/com/registration.h"
+#include "qp/com/strings.h"
 
 namespace vcl {
 namespace {
@@ -192,15 +193,9 @@ int StrToInt(std::string_view text) {
   return negative ? static_cast<int>(-static_cast<long long>(value)) : static_cast<int>(value);
 }
 
-namespace {
-char LowerChar(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-}  // namespace
-
 std::string LowerCase(std::string_view text) {
   std::string out(text);
-  for (char& c : out) c = LowerChar(c);
+  for (char& c : out) c = qp::com::AsciiLower(c);
   return out;
 }
 
@@ -211,12 +206,8 @@ std::string UpperCase(std::string_view text) {
   return out;
 }
 
-// Compared in place: class, property and component lookups call this for every candidate.
 bool SameText(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (LowerChar(a[i]) != LowerChar(b[i])) return false;
-  return true;
+  return qp::com::SameAsciiText(a, b);
 }
 
 std::string Trim(std::string_view text) {

@@ -16,7 +16,7 @@ class Tiny final : public ComObject<Tiny, TypeInfoDispatch<ITiny>, TypeInfoDispa
   Tiny() { AddConnectionPoint(tiny::kEvents); }
 
   HRESULT STDMETHODCALLTYPE Add(LONG a, LONG b, LONG* sum) override {
-    QP_RETURN_IF_NULL(sum);
+    if (!sum) return E_POINTER;
     *sum = a + b;
     return S_OK;
   }
@@ -24,7 +24,7 @@ class Tiny final : public ComObject<Tiny, TypeInfoDispatch<ITiny>, TypeInfoDispa
     return ComBoundary([&] { Fire(tiny::kEvents, tiny::kDispidPinged, std::int32_t{value}, u"pong"); });
   }
   HRESULT STDMETHODCALLTYPE Name(BSTR* name) override {
-    QP_RETURN_IF_NULL(name);
+    if (!name) return E_POINTER;
     *name = nullptr;
     return ComBoundary([&] { *name = ToBstr(u"tiny").release(); });
   }

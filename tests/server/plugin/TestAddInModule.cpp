@@ -75,7 +75,10 @@ class TTestAddInModule : public zeb::TzebOECOMAddInModule {
   VCL_CLASS(TTestAddInModule, zeb::TzebOECOMAddInModule)
  public:
   explicit TTestAddInModule(vcl::TComponent* owner) : zeb::TzebOECOMAddInModule(owner) {}
-  ~TTestAddInModule() override { Note("freed"); }
+  ~TTestAddInModule() override {
+    Note("freed");
+    if (Control().onFreed) Control().onFreed();
+  }
 
   static void DescribeClass(vcl::TClassBuilder<TTestAddInModule>& c) {
     c.Method("ModuleCreate", &TTestAddInModule::ModuleCreate);

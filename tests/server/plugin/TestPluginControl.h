@@ -1,6 +1,7 @@
 // What a test sets and reads in the test plug-in library: its module's settings, faults and event log.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +18,8 @@ struct TestPluginControl {
   Raise raiseInBeforeUnregister = Raise::Nothing;
   Raise raiseInAddinInitialize = Raise::Nothing;
   bool handleErrors = false;  // the module's OnError sets Handled
+  // Called by the module's destructor, after "freed" is logged: a test looks at the host at that moment.
+  std::function<void()> onFreed;
 
   // "OnCreate", "OnAfterAddinRegister", ..., "OnDestroy", "freed"; trace texts start with "trace: ", what the
   // registration handlers find in the registry with "registry: ".

@@ -3,7 +3,6 @@
 
 #include <winapi.h>
 
-#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,12 +18,6 @@ namespace vcl {
 
 class TComServer;
 class TComObjectFactory;
-
-// A class registration that Windows refused.
-class EOleRegistrationError : public EOleSysError {
- public:
-  using EOleSysError::EOleSysError;
-};
 
 enum TClassInstancing { ciInternal, ciSingleInstance, ciMultiInstance };
 enum TThreadingModel { tmSingle, tmApartment, tmFree, tmBoth, tmNeutral };
@@ -102,23 +95,23 @@ constexpr TComClass ComClassOf(const char* name) {
 // A row of a class registration: {root, key, value name ("" for the default), data}.
 using TRegistryRow = qp::com::RegistryRow;
 
-// IClassFactory of one class. The server's class manager keeps it for the module's lifetime; references
-// that clients hold count as factory references of the server (DllCanUnloadNow).
-class TComObjectFactory : public IClassFactory {
+// The class factory of one class: how to create its objects and what it registers. The server's class
+// manager keeps it for the module's lifetime; DllGetClassObject hands out the COM kit's IClassFactory
+// around it, whose references count as factory references of the server (DllCanUnloadNow).
+class TComObjectFactory : public TObject {
  public:
-  TComObjectFactory(TComServer& comServer, TComClass comClass, const CLSID& classId, std::string className,
-                    std::string description, TClassInstancing instancing, TThreadingModel threadingModel);
+  TComObjectFactory(TComServer& ComServer, TComClass ComClass, const CLSID& ClassID, std::string ClassName,
+                    std::string Description, TClassInstancing Instancing, TThreadingModel ThreadingModel);
   TComObjectFactory(const TComObjectFactory&) = delete;
   TComObjectFactory& operator=(const TComObjectFactory&) = delete;
-  virtual ~TComObjectFactory() = default;
+  ~TComObjectFactory() override = default;
 
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
-  ULONG STDMETHODCALLTYPE AddRef() override;
-  ULONG STDMETHODCALLTYPE Release() override;
-  HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override;
-  HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) override;
+  // A new object (reference count 1, this factory recorded in it, Initialize run) answering riid. When
+  // construction or Initialize raises, the message is shown in a box captioned "DAX Error" (ShowErrors)
+  // and the exception passes on: the class factory fails the request with E_UNEXPECTED.
+  HRESULT CreateInstance(REFIID riid, void** ppv);
 
-  // Writes (true) or removes (false) the class's standard COM registration.
+  // Writes (true) or removes (false) the class's standard COM registration: the rows of Registration().
   virtual void UpdateRegistry(bool Register);
 
   const CLSID& ClassID() const noexcept { return classId_; }
@@ -133,14 +126,15 @@ class TComObjectFactory : public IClassFactory {
   std::string ProgID() const;
   TComServer& ComServer() const noexcept { return comServer_; }
   TComClass ComClass() const noexcept { return comClass_; }
-  // When construction raises, show the message in a box captioned "DAX Error" before failing.
   bool ShowErrors() const noexcept { return showErrors_; }
   void SetShowErrors(bool value) noexcept { showErrors_ = value; }
 
+  // What the class registers: class id, ProgID, description and threading model.
+  virtual qp::com::ClassRegistration Registration() const;
   // The rows that registration writes, in order; unregistration deletes their keys in the reverse order of
   // their first appearance (TypeLib, Version, ProgID of the class, {ProgID}\Clsid, {ProgID}, InprocServer32,
   // the class key).
-  virtual std::vector<TRegistryRow> RegistryRows() const;
+  std::vector<TRegistryRow> RegistryRows() const;
 
  protected:
   // Fills in a name and description that the constructor did not know (read on first use, not while the
@@ -163,17 +157,16 @@ class TComObjectFactory : public IClassFactory {
   TClassInstancing instancing_;
   TThreadingModel threadingModel_;
   bool showErrors_ = true;
-  std::atomic<long> refs_{0};
 };
 
 // The factory of an automation class: name and description come from the coclass in the server's type
 // library; the registration adds the type library's version and id.
 class TAutoObjectFactory : public TComObjectFactory {
  public:
-  TAutoObjectFactory(TComServer& comServer, TComClass autoClass, const CLSID& classId,
-                     TClassInstancing instancing, TThreadingModel threadingModel);
+  TAutoObjectFactory(TComServer& ComServer, TComClass AutoClass, const CLSID& ClassID,
+                     TClassInstancing Instancing, TThreadingModel ThreadingModel);
 
-  std::vector<TRegistryRow> RegistryRows() const override;
+  qp::com::ClassRegistration Registration() const override;
 
  protected:
   void LoadNames(std::string& className, std::string& description) const override;
@@ -198,10 +191,5 @@ class TComClassManager {
 
 // The module's class manager.
 TComClassManager& ComClassManager();
-
-// Writes one row; EOleRegistrationError when Windows refuses.
-void CreateRegKey(const TRegistryRow& row);
-// Removes a key; a missing key is not an error.
-void DeleteRegKey(HKEY root, const std::string& key);
 
 }  // namespace vcl

@@ -10,6 +10,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "qp/com/result.h"
+
 namespace vcl {
 
 // The base exception class; handlers of the framework catch exactly this. The message is ANSI (Windows-1252).
@@ -51,17 +53,24 @@ VCL_EXCEPTION_CLASS(EWriteError, EFilerError);
 
 #undef VCL_EXCEPTION_CLASS
 
-// An OLE error with the failing status code.
-class EOleSysError : public EOleError {
+// An OLE error with the failing status code and where it was raised; at the COM boundary the status is
+// the call's result (when it is a failure).
+class EOleSysError : public EOleError, public qp::com::FailureCarrier {
  public:
-  EOleSysError(std::string message, HRESULT errorCode, int helpContext = 0)
-      : EOleError(std::move(message), helpContext), errorCode_(errorCode) {}
+  EOleSysError(std::string message, HRESULT errorCode, int helpContext = 0,
+               const char* file = __builtin_FILE(), int line = __builtin_LINE())
+      : EOleError(std::move(message), helpContext), errorCode_(errorCode), file_(file), line_(line) {}
 
   HRESULT ErrorCode() const noexcept { return errorCode_; }
   void SetErrorCode(HRESULT errorCode) noexcept { errorCode_ = errorCode; }
+  qp::com::FailureInfo Failure() const noexcept override {
+    return {errorCode_, Message().c_str(), file_, line_};
+  }
 
  private:
   HRESULT errorCode_;
+  const char* file_;
+  int line_;
 };
 
 // One argument of Format: an integer or a text.

@@ -17,10 +17,10 @@ namespace qp::com {
 //   put_void()     the same as void** (QueryInterface-style out parameters)
 //   attach(p)      takes ownership of p's reference without AddRef (releases the old one)
 //   detach()       gives the reference up without Release
-//   copy(p)        a new ComPtr that AddRefs p; p may be null
+//   copy_from(p)   a new ComPtr that AddRefs p (no QueryInterface); p may be null
 //   copy_to(pp)    AddRefs into an out parameter; a null ComPtr writes null
 //   query<U>()     QueryInterface; throws ComError (the failing status, E_NOINTERFACE usually) when the
-//                  object lacks U or the pointer is null
+//                  object lacks U or the pointer is null, reported with the caller's file and line
 //   query_to(pp)   QueryInterface into an out parameter, returns the HRESULT (E_POINTER when null)
 //   try_query<U>() QueryInterface; a null ComPtr when the object lacks U
 //   reset()        releases and becomes null
@@ -31,7 +31,7 @@ class ComPtr {
 
   ComPtr() noexcept = default;
   ComPtr(std::nullptr_t) noexcept {}
-  // Adds a reference (like copy); use attach() to adopt one.
+  // Adds a reference (like copy_from); use attach() to adopt one.
   explicit ComPtr(T* p) noexcept : ptr_(p) { AddRefHeld(); }
   ComPtr(const ComPtr& other) noexcept : ptr_(other.ptr_) { AddRefHeld(); }
   ComPtr(ComPtr&& other) noexcept : ptr_(std::exchange(other.ptr_, nullptr)) {}
@@ -56,7 +56,7 @@ class ComPtr {
     return *this;
   }
 
-  static ComPtr copy(T* p) noexcept { return ComPtr(p); }
+  static ComPtr copy_from(T* p) noexcept { return ComPtr(p); }
 
   T* get() const noexcept { return ptr_; }
   T* operator->() const noexcept { return ptr_; }
@@ -98,10 +98,10 @@ class ComPtr {
   }
 
   template <class U>
-  ComPtr<U> query() const {
+  ComPtr<U> query(const char* file = __builtin_FILE(), int line = __builtin_LINE()) const {
     ComPtr<U> result;
     const HRESULT hr = query_to(result.put());
-    if (FAILED(hr)) details::ThrowFailure(hr, "ComPtr::query", __FILE__, __LINE__);
+    if (FAILED(hr)) details::ThrowFailure(hr, "ComPtr::query", file, line);
     return result;
   }
 

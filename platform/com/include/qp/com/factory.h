@@ -3,7 +3,9 @@
 
 #include <winapi.h>
 
+#include <functional>
 #include <span>
+#include <utility>
 
 #include "qp/com/object.h"
 #include "qp/com/result.h"
@@ -32,10 +34,12 @@ struct ClassEntry {
   CreateFunction create;
 };
 
-// IClassFactory around a create function. Counts as a factory reference of the Server while it lives.
+// IClassFactory around a create function (a CreateFunction, or any callable with its signature that
+// carries its class's data). Counts as a factory reference of the Server while it lives.
 class ClassFactory final : public ComObject<ClassFactory, IClassFactory> {
  public:
-  explicit ClassFactory(CreateFunction create) noexcept : ComObject(CountAs::Factory), create_(create) {}
+  using Creator = std::function<HRESULT(REFIID riid, void** ppv)>;
+  explicit ClassFactory(Creator create) noexcept : ComObject(CountAs::Factory), create_(std::move(create)) {}
 
   // CLASS_E_NOAGGREGATION for an outer unknown; otherwise the create function's result (E_UNEXPECTED when it
   // throws).
@@ -44,8 +48,12 @@ class ClassFactory final : public ComObject<ClassFactory, IClassFactory> {
 
  private:
   ~ClassFactory() override = default;
-  CreateFunction create_;
+  Creator create_;
 };
+
+// What DllGetClassObject answers for a class it serves: interface riid of a new ClassFactory around
+// `create` (E_NOINTERFACE when the factory lacks it); *ppv is nullptr on every failure.
+HRESULT GetClassFactory(ClassFactory::Creator create, REFIID riid, void** ppv) noexcept;
 
 // DllGetClassObject from a class table: the factory's interface riid for a listed CLSID (E_NOINTERFACE when
 // the factory lacks it), CLASS_E_CLASSNOTAVAILABLE for any other CLSID; *ppv is nullptr on every failure.

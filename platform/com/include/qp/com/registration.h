@@ -21,13 +21,14 @@ struct RegistryRow {
 // "{82856651-DD6C-4B34-87DF-35143F8ACD67}" (upper-case hex, in braces).
 std::string GuidString(REFGUID id);
 
+// What a class registers: its rows follow from these.
 struct ClassRegistration {
   CLSID clsid;
-  std::string progId;
+  std::string progId;  // no ProgID keys when empty
   std::string description;
-  std::string threadingModel = "Apartment";
-  std::string version;          // "1.0"; no Version key when empty
-  std::optional<GUID> typeLib;  // no TypeLib key when absent
+  std::string threadingModel = "Apartment";  // no ThreadingModel value when empty
+  std::string version;                       // "1.0"; no Version key when empty
+  std::optional<GUID> typeLib;               // no TypeLib key when absent
 };
 
 // The HKCR rows of one class, in this order: CLSID\{clsid} (description), its InprocServer32 (module path,
@@ -37,8 +38,9 @@ std::vector<RegistryRow> ClassRegistryRows(const ClassRegistration& entry, const
 // Writes every row (creating keys). Throws ComError (HRESULT_FROM_WIN32 of the registry status) at the first
 // row that fails; the rows before it stay written.
 void WriteRegistryRows(std::span<const RegistryRow> rows);
-// Deletes the keys the rows name, in reverse order of first appearance (so subkeys go before their parents).
-// Missing keys are skipped; any other failure throws ComError after the remaining keys were tried.
+// Deletes the keys the rows name (a key once, its name compared without case), in reverse order of first
+// appearance, so subkeys go before their parents. Missing keys are skipped; any other failure throws
+// ComError after the remaining keys were tried.
 void DeleteRegistryKeys(std::span<const RegistryRow> rows);
 
 }  // namespace qp::com

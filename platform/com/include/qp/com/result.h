@@ -4,7 +4,6 @@
 #include <winapi.h>
 
 #include <new>
-#include <source_location>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -12,20 +11,8 @@
 
 namespace qp::com {
 
-// An HRESULT failure carried as a C++ exception.
-class ComError : public std::runtime_error {
- public:
-  explicit ComError(HRESULT code);
-  ComError(HRESULT code, const std::string& message);
-
-  HRESULT Code() const noexcept { return code_; }
-
- private:
-  HRESULT code_;
-};
-
-// What the failure macros and ThrowIfFailed report: the failing status, the expression text (or null)
-// and where it happened.
+// What the failure macros, ThrowIfFailed and ComBoundary report: the failing status, the expression text
+// (or a message, or null) and where it happened (file null and line 0 when unknown).
 struct FailureInfo {
   HRESULT code;
   const char* expression;
@@ -33,8 +20,38 @@ struct FailureInfo {
   int line;
 };
 
-// The one logging hook. The default discards; tests and hosts may install a recorder.
-// Returns the previous logger. nullptr restores the default.
+// An exception that knows its failure: ComError, and any class library exception that carries a status.
+// ComBoundary answers its code (when that is a failure) and reports its info.
+class FailureCarrier {
+ public:
+  virtual ~FailureCarrier() = default;
+  virtual FailureInfo Failure() const noexcept = 0;
+};
+
+// An HRESULT failure carried as a C++ exception, with where it was thrown (the throwing line by default;
+// the failure macros pass the failing expression's).
+class ComError : public std::runtime_error, public FailureCarrier {
+ public:
+  // An empty message reads "COM error 0x80004005".
+  explicit ComError(HRESULT code, const std::string& message = {}, const char* file = __builtin_FILE(),
+                    int line = __builtin_LINE());
+  // A failing expression; it must outlive the exception (a string literal, as the macros pass).
+  ComError(HRESULT code, const char* expression, const char* file, int line);
+
+  HRESULT Code() const noexcept { return code_; }
+  // The expression when one was given, else the message.
+  FailureInfo Failure() const noexcept override;
+
+ private:
+  HRESULT code_;
+  const char* expression_ = nullptr;
+  const char* file_;
+  int line_;
+};
+
+// The one logging hook. The default discards; tests and hosts may install a recorder, which copies what it
+// keeps: the texts may belong to the exception being reported. Returns the previous logger. nullptr
+// restores the default.
 using FailureLogger = void (*)(const FailureInfo&);
 FailureLogger SetFailureLogger(FailureLogger logger) noexcept;
 
@@ -44,6 +61,10 @@ std::string FormatHResult(HRESULT code);
 namespace details {
 void ReportFailure(HRESULT code, const char* expression, const char* file, int line) noexcept;
 [[noreturn]] void ThrowFailure(HRESULT code, const char* expression, const char* file, int line);
+// The status ComBoundary answers for a caught exception (reported first): a carrier's failing code, or
+// `fallback` (also for a carrier whose code is not a failure: a failure never turns into success).
+HRESULT ReportCaught(const std::exception& e, HRESULT fallback) noexcept;
+HRESULT ReportUnknown(HRESULT fallback) noexcept;
 
 // fn's HRESULT, or S_OK for a void fn.
 template <class F>
@@ -57,42 +78,36 @@ HRESULT CallForHResult(F& fn) {
 }
 }  // namespace details
 
-// Throws ComError when hr failed; reports it to the logger first.
-inline void ThrowIfFailed(HRESULT hr, std::source_location where = std::source_location::current()) {
-  if (FAILED(hr)) details::ThrowFailure(hr, nullptr, where.file_name(), static_cast<int>(where.line()));
+// Throws ComError when hr failed; reports it to the logger first. The caller's file and line are reported.
+inline void ThrowIfFailed(HRESULT hr, const char* file = __builtin_FILE(), int line = __builtin_LINE()) {
+  if (FAILED(hr)) details::ThrowFailure(hr, nullptr, file, line);
 }
 
-// Runs fn at the COM boundary: a returned HRESULT passes through (void counts as S_OK); ComError gives its
-// code, std::bad_alloc E_OUTOFMEMORY, anything else `fallback`. Nothing escapes.
+// Runs fn at the COM boundary: a returned HRESULT passes through (void counts as S_OK); an exception that
+// carries a failure (ComError, the class library's OLE errors) gives its code and is reported with where it
+// was thrown; std::bad_alloc gives E_OUTOFMEMORY, anything else `fallback`. Nothing escapes.
 template <class F>
 HRESULT ComBoundary(F&& fn, HRESULT fallback = E_UNEXPECTED) noexcept {
   try {
     return details::CallForHResult(fn);
-  } catch (const ComError& e) {
-    details::ReportFailure(e.Code(), e.what(), nullptr, 0);
-    return e.Code();
-  } catch (const std::bad_alloc&) {
-    details::ReportFailure(E_OUTOFMEMORY, "std::bad_alloc", nullptr, 0);
-    return E_OUTOFMEMORY;
   } catch (const std::exception& e) {
-    details::ReportFailure(fallback, e.what(), nullptr, 0);
-    return fallback;
+    return details::ReportCaught(e, fallback);
   } catch (...) {
-    details::ReportFailure(fallback, "unknown exception", nullptr, 0);
-    return fallback;
+    return details::ReportUnknown(fallback);
   }
 }
 
 // Like ComBoundary, but every exception (ComError and std::bad_alloc too) becomes `code`, for entry points
-// whose callers expect one status for any failure. The exception is still reported to the logger.
+// whose callers expect one status for any failure. The exception is still reported to the logger, with
+// where it was thrown when it knows.
 template <class F>
 HRESULT ComBoundaryAll(F&& fn, HRESULT code) noexcept {
   try {
     return details::CallForHResult(fn);
   } catch (const std::exception& e) {
-    details::ReportFailure(code, e.what(), nullptr, 0);
+    (void)details::ReportCaught(e, code);
   } catch (...) {
-    details::ReportFailure(code, "unknown exception", nullptr, 0);
+    (void)details::ReportUnknown(code);
   }
   return code;
 }
@@ -114,13 +129,4 @@ HRESULT ComBoundaryAll(F&& fn, HRESULT code) noexcept {
   do {                                                                                     \
     const HRESULT qpHr_ = (expr);                                                          \
     if (FAILED(qpHr_)) ::qp::com::details::ThrowFailure(qpHr_, #expr, __FILE__, __LINE__); \
-  } while (false)
-
-// Returns E_POINTER from the enclosing function when an out pointer is null.
-#define QP_RETURN_IF_NULL(ptr)                                                \
-  do {                                                                        \
-    if ((ptr) == nullptr) {                                                   \
-      ::qp::com::details::ReportFailure(E_POINTER, #ptr, __FILE__, __LINE__); \
-      return E_POINTER;                                                       \
-    }                                                                         \
   } while (false)

@@ -45,7 +45,10 @@ class Server {
 
 // The handle of the module this code is linked into (not the process's main module when in a library).
 HMODULE ThisModule() noexcept;
-// That module's full file name (ANSI, as GetModuleFileNameA answers it); empty when unknown.
+// A module's full file name (ANSI, as GetModuleFileNameA answers it, of any length); nullptr names the
+// process's main module. Empty when unknown.
+std::string ModuleFileName(HMODULE module);
+// The file name of the module this code is linked into; empty when unknown.
 std::string ThisModuleFileName();
 // The same as UTF-16 (GetModuleFileNameW), for paths outside the system code page.
 std::u16string ThisModuleFileNameW();

@@ -39,6 +39,18 @@ inline OleText Ole(const std::u16string& text) {
   return OleText(text);
 }
 
+// The one case-insensitive comparison of the COM and class-library layers: ASCII letters without case,
+// every other byte as it is (key, class and property names).
+constexpr char AsciiLower(char c) noexcept {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+constexpr bool SameAsciiText(std::string_view a, std::string_view b) noexcept {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+  return true;
+}
+
 // ANSI text through the system code page (CP_ACP, Windows-1252 on the emulated system).
 std::u16string AnsiToWide(std::string_view ansi);
 std::string WideToAnsi(std::u16string_view wide);

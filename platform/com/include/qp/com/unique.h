@@ -1,5 +1,4 @@
-// One RAII template for every handle kind (registry key, BSTR, VARIANT, hook, module, menu) and a scope
-// guard.
+// One RAII template for every handle kind (registry key, BSTR, VARIANT, hook, module) and a scope guard.
 #pragma once
 
 #include <winapi.h>
@@ -54,21 +53,13 @@ struct HandleTraits {
 inline void CloseRegKey(HKEY key) noexcept {
   (void)RegCloseKey(key);
 }
-// Member templates, so that the user32 names are looked up only where a hook or menu holder is closed.
+// A member template, so that the user32 name is looked up only where a hook holder is closed.
 struct HookTraits {
   using type = HHOOK;
   static constexpr HHOOK Invalid() noexcept { return nullptr; }
   template <class H>
   static void Close(H hook) noexcept {
     (void)UnhookWindowsHookEx(hook);
-  }
-};
-struct MenuTraits {
-  using type = HMENU;
-  static constexpr HMENU Invalid() noexcept { return nullptr; }
-  template <class H>
-  static void Close(H menu) noexcept {
-    (void)DestroyMenu(menu);
   }
 };
 inline void CloseModule(HMODULE module) noexcept {
@@ -82,7 +73,6 @@ inline void CloseBstr(BSTR text) noexcept {
 using UniqueHKey = UniqueAny<details::HandleTraits<HKEY, details::CloseRegKey>>;
 using UniqueHHook = UniqueAny<details::HookTraits>;
 using UniqueHModule = UniqueAny<details::HandleTraits<HMODULE, details::CloseModule>>;
-using UniqueHMenu = UniqueAny<details::MenuTraits>;
 // A BSTR owned by its holder (SysFreeString); strings.h adds the conversions.
 using UniqueBstr = UniqueAny<details::HandleTraits<BSTR, details::CloseBstr>>;
 
