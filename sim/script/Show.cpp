@@ -108,6 +108,7 @@ void Button(std::ostream& out, const ButtonView& button, int depth) {
   if (button.checkable) out << (button.checked ? " checked" : " unchecked");
   if (button.popup) out << " popup";
   if (button.hasPicture) out << " picture";
+  if (button.hasPicture && button.pictureWidth) out << " " << button.pictureWidth << "x" << button.pictureHeight;
   if (!button.tooltip.empty()) out << " tooltip " << Q(button.tooltip);
   out << "\n";
   for (const auto& sub : button.subButtons) Button(out, sub, depth + 1);

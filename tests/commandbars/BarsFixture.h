@@ -17,6 +17,7 @@
 #include "vcl/TypInfo.h"
 #include "winsim/control.h"
 #include "zeb/AddInModule.h"
+#include "zeb/Application.h"
 #include "zeb/Menubars.h"
 #include "zeb/Toolbars.h"
 
@@ -67,6 +68,11 @@ class BarsTest : public ::testing::Test {
     winsim::control::Reset();
   }
 
+  // A fresh host and module (for a table of cases in one test).
+  void Restart() {
+    TearDown();
+    SetUp();
+  }
   // Reads the components of a stored form (the lines between the module's object line and its end).
   void Load(const std::string& components) {
     vcl::ReadComponentText("object BarsModule: TBarsModule\n" + components + "end\n", *module);

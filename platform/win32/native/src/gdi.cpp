@@ -1,5 +1,6 @@
 // winsim: memory bitmaps of 32-bit pixels behind GDI handles (what picture objects are made from).
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -17,9 +18,11 @@ struct Bitmap {
   std::vector<unsigned char> bits;  // rows top-down, 4 bytes a pixel
 };
 
+// Handles are small numbers: a picture object hands them out as 32-bit OLE_HANDLEs.
 struct BitmapTable {
   std::mutex mutex;
   std::map<HBITMAP, std::unique_ptr<Bitmap>> bitmaps;
+  uintptr_t next = 0x10000;
 };
 
 BitmapTable& Table() {
@@ -43,8 +46,9 @@ HBITMAP WINAPI CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixe
   bitmap->height = height;
   bitmap->bits.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0);
   if (bits) std::memcpy(bitmap->bits.data(), bits, bitmap->bits.size());
-  auto handle = reinterpret_cast<HBITMAP>(bitmap.get());
   std::lock_guard lock(Table().mutex);
+  auto handle = reinterpret_cast<HBITMAP>(Table().next);
+  Table().next = Table().next >= 0x7FFFFFF0 ? 0x10000 : Table().next + 4;
   Table().bitmaps[handle] = std::move(bitmap);
   return handle;
 }
