@@ -2,6 +2,7 @@
 // host menu each top-level entry of a menu bar component stands for.
 #include <winapi.h>
 
+#include "qp/com/strings.h"
 #include "zeb/Application.h"
 #include "zeb/Menubars.h"
 
@@ -16,7 +17,7 @@ namespace {
 // A new main-window toolbar object; EOleSysError when the host has none to give.
 ComPtr<IOEToolbar> NewMainToolbar() {
   CLSID clsid{};
-  HRESULT hr = CLSIDFromProgID(oeapi::kOEToolbarProgID, &clsid);
+  HRESULT hr = CLSIDFromProgID(qp::com::Ole(oeapi::kOEToolbarProgID), &clsid);
   ComPtr<IOEToolbar> toolbar;
   if (SUCCEEDED(hr))
     hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, oeapi::IID_IOEToolbar, toolbar.put_void());

@@ -135,6 +135,22 @@ check_host_as_winmail() {
   fi
 }
 
+# The command-bar sample: a test plug-in's menu bar and toolbar in msimn.exe, clicked through the host.
+check_command_bars_sample() {
+  local out rc store script
+  if ! wine_out regsvr32 /s "$bin/QuillpostOEBars.dll" >/dev/null; then fail "command-bar test plug-in registers"; return; fi
+  store=$(windows_path "$here/../../sim/samples/store.json")
+  script=$(windows_path "$here/../../sim/samples/command-bars.oeh")
+  out=$(cd "$bin" && wine_out msimn.exe --store "$store" --script "$script")
+  rc=$?
+  if [ $rc -eq 0 ] && grep -q ' 0 failures' <<<"$out"; then
+    pass "msimn.exe runs the command-bar sample"
+  else
+    fail "msimn.exe runs the command-bar sample" "exit code $rc; $(grep -E 'FAILED|cannot|expectations' <<<"$out")"
+  fi
+  wine_out regsvr32 /u /s "$bin/QuillpostOEBars.dll" >/dev/null
+}
+
 run_checks() {
   check_com_platform
   check_exports
@@ -143,4 +159,5 @@ run_checks() {
   check_host
   check_host_as_winmail
   check_unregistration
+  check_command_bars_sample
 }
