@@ -29,7 +29,10 @@ constexpr char kControlTagQuestion[] =
 TzebOECustomControl::TzebOECustomControl(vcl::TCollection* collection)
     : vcl::TCollectionItem(collection), controlTag_(NewControlTag()) {}
 
-TzebOECustomControl::~TzebOECustomControl() = default;
+TzebOECustomControl::~TzebOECustomControl() {
+  module_ = nullptr;
+  oeApplication_ = nullptr;
+}
 
 vcl::TCollection* TzebOECustomControl::RequireItemClass(vcl::TCollection* collection,
                                                         const vcl::TClassInfo& itemClass) {

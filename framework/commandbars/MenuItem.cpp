@@ -15,10 +15,7 @@ TzebOEMenuItem::TzebOEMenuItem(vcl::TCollection* collection)
   SetDefaultCaption(StaticClass());
 }
 
-TzebOEMenuItem::~TzebOEMenuItem() {
-  SetModule(nullptr);
-  SetOEApplication(nullptr);
-}
+TzebOEMenuItem::~TzebOEMenuItem() = default;
 
 TzebOEMenuItem* TzebOEMenuItem::CreateCopy(TzebOEMenuItemCollection* collection,
                                            const TzebOEMenuItem& source) {

@@ -77,39 +77,48 @@ void TzebOECustomMenubar::AddEntries(std::initializer_list<const char16_t*> capt
   for (const char16_t* caption : captions) controls_->Add()->SetCaption(caption);
 }
 
-void TzebOECustomMenubar::SetBuilt(TzebOECustomControl& item) {
-  item.SetOEApplication(oeApplication_);
-  item.SetModule(module_);
+namespace {
+
+// Under a top-level menu: at Before, just below its separator when it begins a group, else just above the
+// hidden one; at the end for Before 0 or less.
+ComPtr<IOEMenuItem> NewItem(oeapi::HostMenu* menu, const TzebOEMenuItem& item) {
+  const qp::com::UniqueBstr caption = qp::com::ToBstr(item.Caption());
+  ComPtr<IOEMenuItem> made;
+  if (item.Before() <= 0)
+    menu->AddItem(caption.get(), made.put());
+  else
+    menu->InsertItem(caption.get(), item.BeginGroup() ? item.Before() : item.Before() - 1, made.put());
+  return made;
+}
+
+// Under a parent item: at the end (Before is not used there).
+ComPtr<IOEMenuItem> NewItem(IOEMenuItem* parent, const TzebOEMenuItem& item) {
+  ComPtr<IOEMenuItem> made;
+  parent->CreateSubItem(qp::com::ToBstr(item.Caption()).get(), made.put());
+  return made;
+}
+
+}  // namespace
+
+template <class Host>
+void TzebOECustomMenubar::AddItems(Host* host, TzebOEMenuItemCollection* items) {
+  for (int i = 0; i < items->Count(); ++i) {
+    TzebOEMenuItem* item = items->Items(i);
+    item->SetOEApplication(oeApplication_);
+    item->SetModule(module_);
+    item->PlaceSeparator(host);
+    const ComPtr<IOEMenuItem> made = NewItem(host, *item);
+    item->ConnectItem(made.get());
+    if (made && item->Controls()->Count() > 0) AddItems(made.get(), item->Controls());
+  }
 }
 
 void TzebOECustomMenubar::BuildMenu(oeapi::HostMenu* M, TzebOEMenuItemCollection* Items) {
-  if (!M || !Items) return;
-  for (int i = 0; i < Items->Count(); ++i) {
-    TzebOEMenuItem* item = Items->Items(i);
-    SetBuilt(*item);
-    item->PlaceSeparator(M);
-    const qp::com::UniqueBstr caption = qp::com::ToBstr(item->Caption());
-    ComPtr<IOEMenuItem> host;
-    if (item->Before() <= 0)
-      M->AddItem(caption.get(), host.put());
-    else  // just below its separator when it begins a group, else just above the hidden one
-      M->InsertItem(caption.get(), item->BeginGroup() ? item->Before() : item->Before() - 1, host.put());
-    item->ConnectItem(host.get());
-    if (host && item->Controls()->Count() > 0) BuildSubMenu(host.get(), item->Controls());
-  }
+  if (M && Items) AddItems(M, Items);
 }
 
 void TzebOECustomMenubar::BuildSubMenu(IOEMenuItem* P, TzebOEMenuItemCollection* Items) {
-  if (!P || !Items) return;
-  for (int i = 0; i < Items->Count(); ++i) {
-    TzebOEMenuItem* item = Items->Items(i);
-    SetBuilt(*item);
-    item->PlaceSeparator(P);
-    ComPtr<IOEMenuItem> host;
-    P->CreateSubItem(qp::com::ToBstr(item->Caption()).get(), host.put());
-    item->ConnectItem(host.get());
-    if (host && item->Controls()->Count() > 0) BuildSubMenu(host.get(), item->Controls());
-  }
+  if (P && Items) AddItems(P, Items);
 }
 
 void TzebOECustomMenubar::DescribeClass(vcl::TClassBuilder<TzebOECustomMenubar>& c) {

@@ -72,11 +72,39 @@ void TzebOECustomToolbar::Notification(vcl::TComponent* component, vcl::TOperati
 }
 
 namespace {
+
 bool HasDropDown(const TzebOEToolbarButton& button) {
   return button.Controls()->Count() > 0 &&
          (button.Style() == bsButtonPopup || button.Style() == bsSplitButtonPopup);
 }
+
+ComPtr<IOEButton> NewButton(oeapi::IOEToolbar* toolbar, const std::u16string& caption) {
+  ComPtr<IOEButton> button;
+  toolbar->CreateButton(qp::com::ToBstr(caption).get(), 0, 0, button.put());
+  return button;
+}
+
+ComPtr<IOEButton> NewButton(IOEButton* parent, const std::u16string& caption) {
+  ComPtr<IOEButton> button;
+  parent->CreateSubButton(qp::com::ToBstr(caption).get(), 0, 0, button.put());
+  return button;
+}
+
 }  // namespace
+
+// Each button after its separator, then its drop-down (sub-buttons of other styles never reach the host).
+template <class Host>
+void TzebOECustomToolbar::AddButtons(Host* host, TzebOEToolbarButtonCollection* buttons) {
+  for (int i = 0; i < buttons->Count(); ++i) {
+    TzebOEToolbarButton* button = buttons->Items(i);
+    button->SetModule(module_);
+    button->SetOEApplication(oeApplication_);
+    button->PlaceSeparator(host);
+    const ComPtr<IOEButton> made = NewButton(host, button->Caption());
+    button->ConnectButton(made.get());
+    if (made && HasDropDown(*button)) AddButtons(made.get(), button->Controls());
+  }
+}
 
 void TzebOECustomToolbar::Build(oeapi::IOEToolbar* T) {
   if (!T) return;
@@ -89,31 +117,12 @@ void TzebOECustomToolbar::Build(oeapi::IOEToolbar* T) {
   T->SetButtonSize(kSizes[buttonImageSize_], kSizes[buttonImageSize_], &ignored);
   T->SetStyleFlag(1);
   T->SetTextBelow(textPosition_ == tpBottom ? 1 : 0);
-  for (int i = 0; i < controls_->Count(); ++i) {
-    TzebOEToolbarButton* button = controls_->Items(i);
-    button->SetModule(module_);
-    button->SetOEApplication(oeApplication_);
-    button->PlaceSeparator(T);
-    ComPtr<IOEButton> host;
-    T->CreateButton(qp::com::ToBstr(button->Caption()).get(), 0, 0, host.put());
-    button->ConnectButton(host.get());
-    if (host && HasDropDown(*button)) BuildPopup(host.get(), button->Controls());
-  }
+  AddButtons(T, controls_.get());
   T->SetVisible(visible_ ? 1 : 0);
 }
 
 void TzebOECustomToolbar::BuildPopup(IOEButton* B, TzebOEToolbarButtonCollection* Buttons) {
-  if (!B || !Buttons) return;
-  for (int i = 0; i < Buttons->Count(); ++i) {
-    TzebOEToolbarButton* button = Buttons->Items(i);
-    button->SetModule(module_);
-    button->SetOEApplication(oeApplication_);
-    button->PlaceSeparator(B);
-    ComPtr<IOEButton> host;
-    B->CreateSubButton(qp::com::ToBstr(button->Caption()).get(), 0, 0, host.put());
-    button->ConnectButton(host.get());
-    if (host && HasDropDown(*button)) BuildPopup(host.get(), button->Controls());
-  }
+  if (B && Buttons) AddButtons(B, Buttons);
 }
 
 void TzebOECustomToolbar::DescribeClass(vcl::TClassBuilder<TzebOECustomToolbar>& c) {

@@ -57,8 +57,6 @@ TzebOEToolbarButton::TzebOEToolbarButton(vcl::TCollection* collection)
 
 TzebOEToolbarButton::~TzebOEToolbarButton() {
   glyph_->SetOnChange(nullptr);
-  SetModule(nullptr);
-  SetOEApplication(nullptr);
 }
 
 TzebOEToolbarButton* TzebOEToolbarButton::CreateCopy(TzebOEToolbarButtonCollection* collection,

@@ -30,29 +30,26 @@ class BuildTest : public BarsTest {
   }
   // What the host shows of a button or menu entry, by its id.
   sim::ButtonView HostButton(int32_t id) const {
-    std::vector<sim::ButtonView> pending;
+    std::vector<sim::ButtonView> top;
     for (const sim::ToolbarView& bar : simulator->Toolbars())
-      pending.insert(pending.end(), bar.buttons.begin(), bar.buttons.end());
-    while (!pending.empty()) {
-      sim::ButtonView b = pending.back();
-      pending.pop_back();
-      if (b.id == id) return b;
-      pending.insert(pending.end(), b.subButtons.begin(), b.subButtons.end());
-    }
-    ADD_FAILURE() << "no button " << id;
-    return {};
+      top.insert(top.end(), bar.buttons.begin(), bar.buttons.end());
+    return FindView(top, id, &sim::ButtonView::subButtons);
   }
   sim::MenuEntryView HostItem(int32_t id) const {
-    std::vector<sim::MenuEntryView> pending;
+    std::vector<sim::MenuEntryView> top;
     for (const sim::MenuView& menu : simulator->Menus())
-      pending.insert(pending.end(), menu.entries.begin(), menu.entries.end());
+      top.insert(top.end(), menu.entries.begin(), menu.entries.end());
+    return FindView(top, id, &sim::MenuEntryView::subItems);
+  }
+  template <class View>
+  static View FindView(std::vector<View> pending, int32_t id, std::vector<View> View::*below) {
     while (!pending.empty()) {
-      sim::MenuEntryView e = pending.back();
+      View view = pending.back();
       pending.pop_back();
-      if (e.id == id) return e;
-      pending.insert(pending.end(), e.subItems.begin(), e.subItems.end());
+      if (view.id == id) return view;
+      pending.insert(pending.end(), (view.*below).begin(), (view.*below).end());
     }
-    ADD_FAILURE() << "no menu entry " << id;
+    ADD_FAILURE() << "the host shows nothing with id " << id;
     return {};
   }
 };

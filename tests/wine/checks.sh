@@ -99,12 +99,19 @@ check_unregistration() {
   if grep -q '^FAIL CLSIDFromProgID' <<<"$out"; then pass "client reports the missing class after unregistration"; else fail "client reports the missing class after unregistration" "$out"; fi
 }
 
+# run_host DIR EXE SCRIPT: the simulated mail client (EXE, run in DIR) on the sample store with SCRIPT;
+# prints its output and returns its exit code.
+run_host() {
+  local store script
+  store=$(windows_path "$here/../../sim/samples/store.json")
+  script=$(windows_path "$3")
+  (cd "$1" && wine_out "$2" --store "$store" --script "$script")
+}
+
 # The simulated mail client, built as msimn.exe, loads the plug-in through the registry and Wine's COM.
 check_host() {
-  local out rc store script
-  store=$(windows_path "$here/../../sim/samples/store.json")
-  script=$(windows_path "$here/startup.oeh")
-  out=$(cd "$bin" && wine_out msimn.exe --store "$store" --script "$script")
+  local out rc
+  out=$(run_host "$bin" msimn.exe "$here/startup.oeh")
   rc=$?
   printf '%s\n' "$out" | sed 's/^/    /'
   if [ $rc -eq 0 ]; then pass "msimn.exe runs the plug-in's start-up and shutdown"; else fail "msimn.exe runs the plug-in's start-up and shutdown" "exit code $rc"; fi
@@ -121,12 +128,10 @@ check_com_platform() {
 
 # The same host under Windows Mail's image name: the plug-in runs there too.
 check_host_as_winmail() {
-  local dir out rc store script
+  local dir out rc
   dir=$(mktemp -d "$WINEPREFIX/winmail.XXXXXX")
   cp "$bin/msimn.exe" "$dir/winmail.exe"
-  store=$(windows_path "$here/../../sim/samples/store.json")
-  script=$(windows_path "$here/startup.oeh")
-  out=$(cd "$dir" && wine_out winmail.exe --store "$store" --script "$script")
+  out=$(run_host "$dir" winmail.exe "$here/startup.oeh")
   rc=$?
   if [ $rc -eq 0 ] && grep -q 'main window "Windows Mail" created' <<<"$out"; then
     pass "winmail.exe runs the plug-in's start-up and shutdown"
@@ -137,11 +142,9 @@ check_host_as_winmail() {
 
 # The command-bar sample: a test plug-in's menu bar and toolbar in msimn.exe, clicked through the host.
 check_command_bars_sample() {
-  local out rc store script
+  local out rc
   if ! wine_out regsvr32 /s "$bin/QuillpostOEBars.dll" >/dev/null; then fail "command-bar test plug-in registers"; return; fi
-  store=$(windows_path "$here/../../sim/samples/store.json")
-  script=$(windows_path "$here/../../sim/samples/command-bars.oeh")
-  out=$(cd "$bin" && wine_out msimn.exe --store "$store" --script "$script")
+  out=$(run_host "$bin" msimn.exe "$here/../../sim/samples/command-bars.oeh")
   rc=$?
   if [ $rc -eq 0 ] && grep -q ' 0 failures' <<<"$out"; then
     pass "msimn.exe runs the command-bar sample"

@@ -47,7 +47,8 @@ class TzebOECustomMenubar : public vcl::TComponent {
   void AddEntries(std::initializer_list<const char16_t*> captions);
 
  private:
-  void SetBuilt(TzebOECustomControl& item);
+  template <class Host>
+  void AddItems(Host* host, TzebOEMenuItemCollection* items);
 
   TzebOECOMAddInModule* module_ = nullptr;
   TzebOEApplication* oeApplication_ = nullptr;

@@ -77,6 +77,8 @@ class TzebOECustomToolbar : public vcl::TComponent {
  private:
   friend class TzebOECustomToolbars;
   friend class TzebOEInspectorToolbar;
+  template <class Host>
+  void AddButtons(Host* host, TzebOEToolbarButtonCollection* buttons);
 
   qp::com::ComPtr<oeapi::IOEToolbar> hostToolbar_;
   TzebOECOMAddInModule* module_ = nullptr;
