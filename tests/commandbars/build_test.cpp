@@ -508,5 +508,85 @@ TEST_F(BuildTest, ClicksRunOnClickOnceAtATimeAndErrorsGoToTheModule) {
   EXPECT_FALSE(Find<TzebOEExplorerToolbar>("Bar")->Controls()->Items(0)->InClick());
 }
 
+TEST_F(BuildTest, ToolbarEnabledReachesTopLevelButtonsAndVisibleIsAlwaysSent) {
+  Load(R"(  object Bar: TzebOEExplorerToolbar
+    Controls = <
+      item
+        Style = bsButtonPopup
+        Controls = <
+          item
+          end>
+      end
+      item
+      end>
+  end
+)");
+  Start();
+  auto* bar = Find<TzebOEExplorerToolbar>("Bar");
+  simulator->GetJournal().Clear();
+  bar->SetEnabled(false);
+  EXPECT_EQ(Calls("SetEnabled(0)").size(), 4u);  // two buttons and their separators, no sub-button
+  EXPECT_FALSE(HostButton(bar->Controls()->Items(1)->ControlID()).enabled);
+  EXPECT_TRUE(HostButton(bar->Controls()->Items(0)->Controls()->Items(0)->ControlID()).enabled);
+  EXPECT_EQ(Calls("IOEToolbar."), Lines{});
+  simulator->GetJournal().Clear();
+  bar->SetVisible(true);
+  bar->SetVisible(false);
+  EXPECT_EQ(Calls("IOEToolbar."), (Lines{"IOEToolbar.SetVisible(1)", "IOEToolbar.SetVisible(0)"}));
+}
+
+TEST_F(BuildTest, DeleteRemovesTheSeparatorThenTheControlAndFreesIt) {
+  Load(kLiveForm);
+  Start();
+  TzebOEToolbarButtonCollection* buttons = Find<TzebOEExplorerToolbar>("Bar")->Controls();
+  TzebOEMenuItemCollection* items = Find<TzebOEExplorerMenubar>("Menu")->Controls()->Items(0)->Controls();
+  const int32_t buttonId = buttons->Items(0)->ControlID();
+  const int32_t itemId = items->Items(0)->ControlID();
+  simulator->GetJournal().Clear();
+  buttons->Items(0)->Delete();
+  items->Items(0)->Delete();
+  EXPECT_EQ(Calls("Destroy"), (Lines{"IOEButton.Destroy()", "IOEButton.Destroy()", "IOEMenuItem.Destroy()",
+                                     "IOEMenuItem.Destroy()"}));
+  EXPECT_EQ(buttons->Count(), 1);
+  EXPECT_EQ(items->Count(), 1);
+  EXPECT_EQ(buttons->Items(0)->Caption(), u"Check");
+  EXPECT_EQ(simulator->Toolbars()[1].buttons.size(), 2u);  // the second button and its separator
+  for (const sim::MenuView& menu : simulator->Menus())
+    for (const sim::MenuEntryView& entry : menu.entries) EXPECT_NE(entry.id, itemId);
+  EXPECT_NE(buttonId, -1);
+}
+
+TEST_F(BuildTest, AWindowCopyWithoutAnImageOfItsOwnLeavesTheTemplatesPicture) {
+  Load(R"(  object Bar: TzebOEInspectorToolbar
+    Controls = <
+      item
+        ImageIndex = 0
+      end>
+  end
+)");
+  auto* images = vcl::CreateComponent<vcl::TImageList>(module.get());
+  images->SetName("Images");
+  vcl::TBitmap image;
+  image.SetSize(16, 16);
+  images->Add(image);
+  Find<TzebOEInspectorToolbar>("Bar")->SetImages(images);
+  Start();
+  auto* bar = Find<TzebOEInspectorToolbar>("Bar");
+  EXPECT_EQ(Calls("IOEButton.SetPicture(").size(), 1u);
+  vcl::TOwned<TzebOEInspectorToolbar> window = TzebOEInspectorToolbar::CreateWindowCopy(*bar);
+  TzebOEToolbarButton* copy = window->Controls()->Items(0);
+  // Bound to a host button (as a window's binding does), the copy keeps the template's picture there.
+  copy->ConnectButton(bar->Controls()->Items(0)->HostButton()->DefaultInterface().get());
+  simulator->GetJournal().Clear();
+  copy->SetImageIndex(-1);
+  copy->SetImageIndex(0);
+  EXPECT_EQ(Calls("Picture"), Lines{});
+  vcl::TBitmap glyph;
+  PaintGlyph(glyph);
+  copy->SetGlyph(&glyph);
+  EXPECT_EQ(Calls("Picture"),
+            (Lines{"IOEButton.SetPicture(picture 3x2)", "IOEButton.SetPicture2(picture 3x2)"}));
+}
+
 }  // namespace
 }  // namespace bars_test
