@@ -2,6 +2,7 @@
 #include "zeb/Application.h"
 
 #include "zeb/AddInModule.h"
+#include "zeb/Menubars.h"
 #include "zeb/Trace.h"
 
 namespace zeb {
@@ -55,10 +56,13 @@ void TzebOEApplication::Startup() {
   module_->DoAddinStartupComplete();
 }
 
-// The first rule that fits a component decides: a main-window toolbar, a message-window toolbar, a
-// message-window menu bar, a main-window menu bar. The framework has no command-bar component yet, so every
-// component (an events component, for one) is passed over.
-void TzebOEApplication::BuildComponent(vcl::TComponent*) {}
+// Toolbars and menu bars are built; any other component (an events component, for one) is passed over.
+void TzebOEApplication::BuildComponent(vcl::TComponent* component) {
+  if (auto* toolbar = dynamic_cast<TzebOECustomToolbar*>(component))
+    BuildToolbar(toolbar);
+  else if (auto* menubar = dynamic_cast<TzebOECustomMenubar*>(component))
+    BuildMenubar(menubar);
+}
 
 void TzebOEApplication::Shutdown() {
   module_->DoAddinBeginShutdown();

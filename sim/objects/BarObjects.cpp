@@ -1,4 +1,7 @@
 // OEAPI's host menus, menu items, toolbars and buttons (templates and per-window instances).
+#include <cstdint>
+#include <cstdio>
+
 #include "State.h"
 
 namespace sim {
@@ -297,20 +300,61 @@ HRESULT ButtonObj::SetTooltip(BSTR tooltip) {
   });
 }
 
+namespace {
+
+// What the host keeps of a button face: the bitmap's size and pixels (COLORREF, rows from the top).
+struct Face {
+  long width = 0, height = 0;
+  std::vector<COLORREF> pixels;
+};
+
+Face ReadFace(IDispatch* picture) {
+  Face face;
+  ComPtr<IPicture> p;
+  if (!picture || FAILED(picture->QueryInterface(__uuidof(IPicture), p.put_void())) || !p) return face;
+  SHORT type = 0;
+  OLE_HANDLE handle = 0;
+  if (FAILED(p->get_Type(&type)) || type != PICTYPE_BITMAP || FAILED(p->get_Handle(&handle))) return face;
+  auto bitmap = reinterpret_cast<HBITMAP>(static_cast<uintptr_t>(handle));
+  BITMAP info{};
+  if (!GetObjectW(bitmap, sizeof info, &info) || info.bmBitsPixel != 32 || info.bmWidth <= 0 ||
+      info.bmHeight <= 0)
+    return face;
+  std::vector<unsigned char> bits(static_cast<size_t>(info.bmWidth) * static_cast<size_t>(info.bmHeight) * 4);
+  if (GetBitmapBits(bitmap, static_cast<LONG>(bits.size()), bits.data()) != static_cast<LONG>(bits.size()))
+    return face;
+  face.width = info.bmWidth;
+  face.height = info.bmHeight;
+  for (size_t i = 0; i < bits.size(); i += 4) face.pixels.push_back(RGB(bits[i + 2], bits[i + 1], bits[i]));
+  return face;
+}
+
+}  // namespace
+
+// The journal names the picture's size when it is a bitmap the host can read.
+template <class Apply>
+HRESULT ButtonObj::SetFace(const char* operation, IDispatch* picture, Apply&& apply) {
+  Face face = ReadFace(picture);
+  char text[48] = "nil";
+  if (picture)
+    std::snprintf(text, sizeof text, face.width ? "picture %ldx%ld" : "picture", face.width, face.height);
+  return OnButton(Line(operation, static_cast<const char*>(text)), [&](SimulatorState&, ButtonData& b) {
+    apply(b, picture != nullptr);
+    if (picture) {
+      b.pictureWidth = face.width;
+      b.pictureHeight = face.height;
+      b.picture = std::move(face.pixels);
+    }
+    return S_OK;
+  });
+}
+
 HRESULT ButtonObj::SetPicture(IDispatch* picture) {
-  return OnButton(Line("IOEButton.SetPicture", picture ? "picture" : "nil"),
-                  [&](SimulatorState&, ButtonData& b) {
-                    b.hasPicture = picture != nullptr;
-                    return S_OK;
-                  });
+  return SetFace("IOEButton.SetPicture", picture, [](ButtonData& b, bool has) { b.hasPicture = has; });
 }
 
 HRESULT ButtonObj::SetPicture2(IDispatch* picture) {
-  return OnButton(Line("IOEButton.SetPicture2", picture ? "picture" : "nil"),
-                  [&](SimulatorState&, ButtonData& b) {
-                    b.hasPicture2 = picture != nullptr;
-                    return S_OK;
-                  });
+  return SetFace("IOEButton.SetPicture2", picture, [](ButtonData& b, bool has) { b.hasPicture2 = has; });
 }
 
 HRESULT ButtonObj::CreateSubButton(BSTR caption, LONG image, LONG hotImage, oeapi::IOEButton** button) {

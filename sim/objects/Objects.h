@@ -349,6 +349,8 @@ class ButtonObj final
   ~ButtonObj() override = default;
   template <class L, class F>
   HRESULT OnButton(const L& line, F&& body) noexcept;
+  template <class Apply>
+  HRESULT SetFace(const char* operation, IDispatch* picture, Apply&& apply);
   LinkPtr link_;
   long id_;
   long msgWndId_;

@@ -502,6 +502,9 @@ ButtonView SimulatorState::ButtonViewOf(long id, long msgWndId) {
   v.checked = b->checked;
   v.popup = b->popup;
   v.hasPicture = b->hasPicture || b->hasPicture2;
+  v.pictureWidth = b->pictureWidth;
+  v.pictureHeight = b->pictureHeight;
+  v.picture = b->picture;
   for (long sub : buttons[id].subButtons) v.subButtons.push_back(ButtonViewOf(sub, msgWndId));
   return v;
 }

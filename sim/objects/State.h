@@ -37,6 +37,8 @@ struct ButtonData {
   std::u16string caption, tooltip;
   bool separator = false, enabled = true, visible = true, checkable = false, checked = false, popup = false;
   bool hasPicture = false, hasPicture2 = false;
+  long pictureWidth = 0, pictureHeight = 0;  // of the last picture set, when the host could read it
+  std::vector<COLORREF> picture;             // its pixels, rows from the top
   bool fromHost = false;
   long owner = 0;
   long toolbar = 0;

@@ -80,7 +80,7 @@ std::string AnswerName(int answer) {
 void Entry(std::ostream& out, const MenuEntryView& entry, int depth) {
   std::string indent(2 * depth, ' ');
   if (entry.separator) {
-    out << indent << "----\n";
+    out << indent << "----" << (entry.visible ? "" : " hidden") << "\n";
     return;
   }
   out << indent << Q(entry.caption) << (entry.enabled ? "" : " disabled") << (entry.visible ? "" : " hidden");
@@ -100,7 +100,7 @@ void Menus(std::ostream& out, Simulator& simulator, long msgWndId, const std::st
 void Button(std::ostream& out, const ButtonView& button, int depth) {
   std::string indent(2 * depth, ' ');
   if (button.separator) {
-    out << indent << "|\n";
+    out << indent << "|" << (button.visible ? "" : " hidden") << "\n";
     return;
   }
   out << indent << "[" << ToUtf8(button.caption) << "]" << (button.enabled ? "" : " disabled")
@@ -108,6 +108,8 @@ void Button(std::ostream& out, const ButtonView& button, int depth) {
   if (button.checkable) out << (button.checked ? " checked" : " unchecked");
   if (button.popup) out << " popup";
   if (button.hasPicture) out << " picture";
+  if (button.hasPicture && button.pictureWidth)
+    out << " " << button.pictureWidth << "x" << button.pictureHeight;
   if (!button.tooltip.empty()) out << " tooltip " << Q(button.tooltip);
   out << "\n";
   for (const auto& sub : button.subButtons) Button(out, sub, depth + 1);

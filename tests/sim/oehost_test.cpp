@@ -65,6 +65,18 @@ TEST_F(OehostTest, EverySampleScriptPasses) {
     if (entry.path().extension() != ".oeh") continue;
     ++count;
     SCOPED_TRACE(entry.path().string());
+    // A sample that names a plug-in library ("# plug-in: NAME") gets it registered; the others get none.
+    fs::remove(dir_ / "registry.reg");
+    const std::string text = ReadFile(entry.path());
+    if (const size_t at = text.find("# plug-in: "); at != std::string::npos) {
+      const std::string name = text.substr(at + 11, text.find('\n', at) - at - 11);
+      const fs::path bin = oehost_.parent_path();
+      ASSERT_EQ(std::system(("WINSIM_REGISTRY='" + (dir_ / "registry.reg").string() + "' '" +
+                             (bin / "regsvr32").string() + "' /s '" + (bin / (name + ".so")).string() + "'")
+                                .c_str()),
+                0)
+          << name;
+    }
     RunResult r = Run("--store '" + Samples() + "/store.json' --script '" + entry.path().string() + "'");
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
     EXPECT_NE(r.out.find(" 0 failures"), std::string::npos) << r.out;

@@ -66,6 +66,32 @@ TEST(Bitmap, BitmapFileRoundTripAndBadFiles) {
   EXPECT_EQ(loaded.Scan(), bitmap.Scan());  // a refused file changes nothing
 }
 
+TEST(Bitmap, ReleaseHandleGivesThePixelsAwayAsAGdiBitmap) {
+  vcl::TBitmap bitmap;
+  EXPECT_EQ(bitmap.ReleaseHandle(), nullptr);
+  bitmap.SetSize(2, 2);
+  bitmap.SetPixel(1, 0, RGB(10, 20, 30));
+  bitmap.SetPixel(0, 1, RGB(255, 0, 0));
+  TCounter counter;
+  bitmap.SetOnChange(vcl::TNotifyEvent(&counter, &TCounter::Changed));
+  HBITMAP handle = bitmap.ReleaseHandle();
+  ASSERT_NE(handle, nullptr);
+  EXPECT_TRUE(bitmap.Empty());
+  EXPECT_EQ(counter.changes, 1);
+  BITMAP info{};
+  ASSERT_EQ(GetObjectW(handle, sizeof info, &info), static_cast<int>(sizeof info));
+  EXPECT_EQ(info.bmWidth, 2);
+  EXPECT_EQ(info.bmHeight, 2);
+  EXPECT_EQ(info.bmBitsPixel, 32);
+  unsigned char bits[16] = {};
+  ASSERT_EQ(GetBitmapBits(handle, sizeof bits, bits), 16);
+  // Rows from the top, blue, green, red, unused.
+  const unsigned char expected[16] = {0, 0, 0, 0, 30, 20, 10, 0, 0, 0, 255, 0, 0, 0, 0, 0};
+  EXPECT_EQ(std::vector<unsigned char>(bits, bits + 16), std::vector<unsigned char>(expected, expected + 16));
+  EXPECT_TRUE(DeleteObject(handle));
+  EXPECT_FALSE(DeleteObject(handle));
+}
+
 TEST(ImageList, AddCutsImagesAndGetBitmapCopiesThem) {
   vcl::TImageList list(nullptr);
   list.SetWidth(2);

@@ -99,12 +99,19 @@ check_unregistration() {
   if grep -q '^FAIL CLSIDFromProgID' <<<"$out"; then pass "client reports the missing class after unregistration"; else fail "client reports the missing class after unregistration" "$out"; fi
 }
 
+# run_host DIR EXE SCRIPT: the simulated mail client (EXE, run in DIR) on the sample store with SCRIPT;
+# prints its output and returns its exit code.
+run_host() {
+  local store script
+  store=$(windows_path "$here/../../sim/samples/store.json")
+  script=$(windows_path "$3")
+  (cd "$1" && wine_out "$2" --store "$store" --script "$script")
+}
+
 # The simulated mail client, built as msimn.exe, loads the plug-in through the registry and Wine's COM.
 check_host() {
-  local out rc store script
-  store=$(windows_path "$here/../../sim/samples/store.json")
-  script=$(windows_path "$here/startup.oeh")
-  out=$(cd "$bin" && wine_out msimn.exe --store "$store" --script "$script")
+  local out rc
+  out=$(run_host "$bin" msimn.exe "$here/startup.oeh")
   rc=$?
   printf '%s\n' "$out" | sed 's/^/    /'
   if [ $rc -eq 0 ]; then pass "msimn.exe runs the plug-in's start-up and shutdown"; else fail "msimn.exe runs the plug-in's start-up and shutdown" "exit code $rc"; fi
@@ -121,12 +128,10 @@ check_com_platform() {
 
 # The same host under Windows Mail's image name: the plug-in runs there too.
 check_host_as_winmail() {
-  local dir out rc store script
+  local dir out rc
   dir=$(mktemp -d "$WINEPREFIX/winmail.XXXXXX")
   cp "$bin/msimn.exe" "$dir/winmail.exe"
-  store=$(windows_path "$here/../../sim/samples/store.json")
-  script=$(windows_path "$here/startup.oeh")
-  out=$(cd "$dir" && wine_out winmail.exe --store "$store" --script "$script")
+  out=$(run_host "$dir" winmail.exe "$here/startup.oeh")
   rc=$?
   if [ $rc -eq 0 ] && grep -q 'main window "Windows Mail" created' <<<"$out"; then
     pass "winmail.exe runs the plug-in's start-up and shutdown"
@@ -147,8 +152,14 @@ check_samples() {
   fi
   registry=$(mktemp)
   for script in "$samples"/*.oeh; do
-    local name win_script win_store
+    local name win_script win_store plugin
     name=$(basename "$script")
+    # A sample that names a test plug-in ("# plug-in: NAME") runs with it registered on both sides.
+    plugin=$(sed -n 's/^# plug-in: *//p' "$script" | head -n 1)
+    if [ -n "$plugin" ]; then
+      WINSIM_REGISTRY=$registry "$native_bin/regsvr32" /s "$native_bin/$plugin.so" >/dev/null 2>&1
+      wine_out regsvr32 /s "$bin/$plugin.dll" >/dev/null
+    fi
     native=$(WINSIM_REGISTRY=$registry "$native_bin/oehost" --store "$samples/store.json" --script "$script" 2>&1)
     rc=$?
     win_script=$(windows_path "$script")
@@ -164,6 +175,10 @@ check_samples() {
       pass "sample $name: the same output natively and under Wine"
     else
       fail "sample $name: the same output natively and under Wine" "$(diff <(printf '%s\n' "$native") <(printf '%s\n' "$wine_text") | head -n 40)"
+    fi
+    if [ -n "$plugin" ]; then
+      WINSIM_REGISTRY=$registry "$native_bin/regsvr32" /u /s "$native_bin/$plugin.so" >/dev/null 2>&1
+      wine_out regsvr32 /u /s "$bin/$plugin.dll" >/dev/null
     fi
   done
   rm -f "$registry"

@@ -10,6 +10,8 @@
 namespace zeb {
 
 class TzebOECOMAddInModule;
+class TzebOECustomToolbar;
+class TzebOECustomMenubar;
 
 class TzebOEApplication : public vcl::TObject {
   VCL_CLASS(TzebOEApplication, vcl::TObject)
@@ -23,6 +25,11 @@ class TzebOEApplication : public vcl::TObject {
   void Startup();
   // Fires OnAddinBeginShutdown and OnAddinFinalize, then releases everything in order.
   void Shutdown();
+
+  // Build a toolbar or menu bar component into the host (the standard toolbar, a new one or a message-window
+  // template; the host menus its entries stand for). Without OEAPI's main object nothing reaches the host.
+  void BuildToolbar(TzebOECustomToolbar* Toolbar);
+  void BuildMenubar(TzebOECustomMenubar* Menubar);
 
   oeapi::TOEAPIObj* OEAPIObj() const noexcept { return oeapiObj_.get(); }
   oeapi::TOEFolderManager* FolderManager() const noexcept { return folderManager_.get(); }

@@ -49,6 +49,24 @@ void TBitmap::Assign(const TPersistent* source) {
   Changed();
 }
 
+HBITMAP TBitmap::ReleaseHandle() {
+  if (Empty()) return nullptr;
+  std::vector<uint8_t> bits;
+  bits.reserve(pixels_.size() * 4);
+  for (COLORREF c : pixels_) {
+    bits.push_back(static_cast<uint8_t>(c >> 16));  // blue
+    bits.push_back(static_cast<uint8_t>(c >> 8));   // green
+    bits.push_back(static_cast<uint8_t>(c));        // red
+    bits.push_back(0);
+  }
+  HBITMAP handle = CreateBitmap(width_, height_, 1, 32, bits.data());
+  if (!handle) return nullptr;
+  pixels_.clear();
+  width_ = height_ = 0;
+  Changed();
+  return handle;
+}
+
 void TBitmap::Changed() {
   if (onChange_.Assigned()) onChange_(this);
 }

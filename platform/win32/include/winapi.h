@@ -28,5 +28,6 @@
 #include "winsim/window.h"
 #include "winsim/hook.h"
 #include "winsim/commctrl.h"
+#include "winsim/gdi.h"
 #endif
 // clang-format on

@@ -37,6 +37,8 @@ struct ButtonView {
   bool separator = false;
   bool enabled = true, visible = true, checkable = false, checked = false, popup = false;
   bool hasPicture = false;
+  long pictureWidth = 0, pictureHeight = 0;  // 0 when the picture was not a readable bitmap
+  std::vector<COLORREF> picture;             // its pixels, rows from the top
   std::vector<ButtonView> subButtons;
 };
 struct ToolbarView {

@@ -36,6 +36,10 @@ class TBitmap : public TPersistent {
   const TNotifyEvent& OnChange() const noexcept { return onChange_; }
   void SetOnChange(const TNotifyEvent& e) { onChange_ = e; }
 
+  // Gives the pixels away as a GDI bitmap of 32 bits per pixel, which the caller deletes (DeleteObject);
+  // the bitmap is empty afterwards. nullptr for an empty bitmap, or when GDI refuses one.
+  HBITMAP ReleaseHandle();
+
   // Copies another bitmap's pixels (null empties this one).
   void Assign(const TPersistent* source) override;
 
