@@ -59,13 +59,20 @@ int32_t HostMenuIndex(const std::u16string& caption, TzebOEMenuWindow window) {
   return Column(kOtherCaption, window);
 }
 
-TzebOECustomMenubar::TzebOECustomMenubar(vcl::TComponent* owner, const vcl::TClassInfo& componentClass)
-    : vcl::TComponent(RequireModuleOwner(owner, componentClass)),
-      module_(static_cast<TzebOECOMAddInModule*>(owner)),
+TzebOECustomMenubar::TzebOECustomMenubar(vcl::TComponent* owner)
+    : vcl::TComponent(owner),
       controls_(std::make_unique<TzebOEMenuItemCollection>(this)) {}
 
 TzebOECustomMenubar::TzebOECustomMenubar(WindowTag)
-    : vcl::TComponent(nullptr), controls_(std::make_unique<TzebOEMenuItemCollection>(this)) {}
+    : vcl::TComponent(nullptr), controls_(std::make_unique<TzebOEMenuItemCollection>(this)) {
+  windowCopy_ = true;
+}
+
+void TzebOECustomMenubar::AfterConstruction() {
+  inherited::AfterConstruction();
+  // A message window's copy has no owner; a design-time bar belongs on an add-in module.
+  if (!windowCopy_) module_ = &RequireModuleOwner(*this);
+}
 
 TzebOECustomMenubar::~TzebOECustomMenubar() {
   module_ = nullptr;
@@ -126,7 +133,7 @@ void TzebOECustomMenubar::DescribeClass(vcl::TClassBuilder<TzebOECustomMenubar>&
 }
 
 TzebOEExplorerMenubar::TzebOEExplorerMenubar(vcl::TComponent* owner)
-    : TzebOECustomMenubar(RequireFirstExplorerMenubar(owner), StaticClass()) {
+    : TzebOECustomMenubar(RequireFirstExplorerMenubar(owner)) {
   AddEntries({u"File", u"Edit", u"View", u"Tools", u"Message", u"Help"});
 }
 
@@ -136,7 +143,7 @@ constexpr std::initializer_list<const char16_t*> kWindowEntries = {u"File",   u"
 }
 
 TzebOEInspectorMenubar::TzebOEInspectorMenubar(vcl::TComponent* owner)
-    : TzebOECustomMenubar(owner, StaticClass()) {
+    : TzebOECustomMenubar(owner) {
   AddEntries(kWindowEntries);
 }
 

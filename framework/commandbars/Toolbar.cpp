@@ -18,13 +18,20 @@ int32_t WindowTypes(TzebOEInspectorBarTypes types) noexcept {
          (types.Contains(ibtMailCompose) ? oeapi::kMsgWndCompose : 0);
 }
 
-TzebOECustomToolbar::TzebOECustomToolbar(vcl::TComponent* owner, const vcl::TClassInfo& componentClass)
-    : vcl::TComponent(RequireModuleOwner(owner, componentClass)),
-      module_(static_cast<TzebOECOMAddInModule*>(owner)),
+TzebOECustomToolbar::TzebOECustomToolbar(vcl::TComponent* owner)
+    : vcl::TComponent(owner),
       controls_(std::make_unique<TzebOEToolbarButtonCollection>(this)) {}
 
 TzebOECustomToolbar::TzebOECustomToolbar(CopyTag)
-    : vcl::TComponent(nullptr), controls_(std::make_unique<TzebOEToolbarButtonCollection>(this)) {}
+    : vcl::TComponent(nullptr), controls_(std::make_unique<TzebOEToolbarButtonCollection>(this)) {
+  windowCopy_ = true;
+}
+
+void TzebOECustomToolbar::AfterConstruction() {
+  inherited::AfterConstruction();
+  // A message window's copy has no owner; a design-time bar belongs on an add-in module.
+  if (!windowCopy_) module_ = &RequireModuleOwner(*this);
+}
 
 TzebOECustomToolbar::~TzebOECustomToolbar() {
   if (ownerList_) {
@@ -108,7 +115,7 @@ void TzebOECustomToolbar::AddButtons(Host* host, TzebOEToolbarButtonCollection* 
 
 void TzebOECustomToolbar::Build(oeapi::IOEToolbar* T) {
   if (!T) return;
-  hostToolbar_ = ComPtr<oeapi::IOEToolbar>::copy(T);
+  hostToolbar_ = ComPtr<oeapi::IOEToolbar>::copy_from(T);
   LONG id = 0;
   T->GetID(&id);
   toolbarId_ = id;
@@ -137,12 +144,12 @@ void TzebOECustomToolbar::DescribeClass(vcl::TClassBuilder<TzebOECustomToolbar>&
 }
 
 TzebOEExplorerToolbar::TzebOEExplorerToolbar(vcl::TComponent* owner)
-    : TzebOECustomToolbar(owner, StaticClass()) {
+    : TzebOECustomToolbar(owner) {
   NameByDesigner(StaticClass());
 }
 
 TzebOEInspectorToolbar::TzebOEInspectorToolbar(vcl::TComponent* owner)
-    : TzebOECustomToolbar(owner, StaticClass()) {
+    : TzebOECustomToolbar(owner) {
   NameByDesigner(StaticClass());
 }
 

@@ -226,13 +226,13 @@ TEST_F(ControlsTest, BarsBelongOnAModuleAndTheMainMenubarIsUnique) {
     std::string message;
     HRESULT code;
   } cases[] = {
-      {"toolbar without owner", [] { TzebOEExplorerToolbar t(nullptr); },
+      {"toolbar without owner", [] { vcl::Create<TzebOEExplorerToolbar>(nullptr); },
        "The TzebOEExplorerToolbar class can not be contained in the nil class.", 30721},
-      {"toolbar on a component", [&] { TzebOEInspectorToolbar t(&other); },
+      {"toolbar on a component", [&] { vcl::CreateComponent<TzebOEInspectorToolbar>(&other); },
        "The TzebOEInspectorToolbar class can not be contained in the TComponent class.", 30721},
-      {"menu bar on a component", [&] { TzebOEInspectorMenubar m(&other); },
+      {"menu bar on a component", [&] { vcl::CreateComponent<TzebOEInspectorMenubar>(&other); },
        "The TzebOEInspectorMenubar class can not be contained in the TComponent class.", 30721},
-      {"menu bar without owner", [] { TzebOEExplorerMenubar m(nullptr); },
+      {"menu bar without owner", [] { vcl::Create<TzebOEExplorerMenubar>(nullptr); },
        "The TzebOEExplorerMenubar class can not be contained in the nil class.", 30721},
       {"second main menu bar", [&] { NewMenubar(); },
        "There can be only one instance of TzebOEExplorerMenubar in the module!", 30722},

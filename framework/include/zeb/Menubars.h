@@ -21,6 +21,7 @@ int32_t HostMenuIndex(const std::u16string& caption, TzebOEMenuWindow window);
 class TzebOECustomMenubar : public vcl::TComponent {
   VCL_CLASS(TzebOECustomMenubar, vcl::TComponent)
  public:
+  void AfterConstruction() override;
   ~TzebOECustomMenubar() override;
 
   TzebOECOMAddInModule* Module() const noexcept { return module_; }
@@ -39,8 +40,8 @@ class TzebOECustomMenubar : public vcl::TComponent {
   static void DescribeClass(vcl::TClassBuilder<TzebOECustomMenubar>& c);
 
  protected:
-  // The owner must be an add-in module (componentClass names the class in the refusal).
-  TzebOECustomMenubar(vcl::TComponent* owner, const vcl::TClassInfo& componentClass);
+  // The owner must be an add-in module: AfterConstruction refuses any other (naming the object's own class).
+  explicit TzebOECustomMenubar(vcl::TComponent* owner);
   struct WindowTag {};
   explicit TzebOECustomMenubar(WindowTag);
   // The standard entries, in order.
@@ -51,6 +52,7 @@ class TzebOECustomMenubar : public vcl::TComponent {
   void AddItems(Host* host, TzebOEMenuItemCollection* items);
 
   TzebOECOMAddInModule* module_ = nullptr;
+  bool windowCopy_ = false;
   TzebOEApplication* oeApplication_ = nullptr;
   TzebOEInspector* inspector_ = nullptr;
   std::unique_ptr<TzebOEMenuItemCollection> controls_;

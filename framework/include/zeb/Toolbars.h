@@ -26,6 +26,7 @@ int32_t WindowTypes(TzebOEInspectorBarTypes types) noexcept;
 class TzebOECustomToolbar : public vcl::TComponent {
   VCL_CLASS(TzebOECustomToolbar, vcl::TComponent)
  public:
+  void AfterConstruction() override;
   ~TzebOECustomToolbar() override;
 
   oeapi::IOEToolbar* HostToolbar() const noexcept { return hostToolbar_.get(); }
@@ -64,8 +65,8 @@ class TzebOECustomToolbar : public vcl::TComponent {
   static void DescribeClass(vcl::TClassBuilder<TzebOECustomToolbar>& c);
 
  protected:
-  // The owner must be an add-in module (componentClass names the class in the refusal).
-  TzebOECustomToolbar(vcl::TComponent* owner, const vcl::TClassInfo& componentClass);
+  // The owner must be an add-in module: AfterConstruction refuses any other (naming the object's own class).
+  explicit TzebOECustomToolbar(vcl::TComponent* owner);
   // An empty toolbar without owner, for a per-window copy.
   struct CopyTag {};
   explicit TzebOECustomToolbar(CopyTag);
@@ -82,6 +83,7 @@ class TzebOECustomToolbar : public vcl::TComponent {
 
   qp::com::ComPtr<oeapi::IOEToolbar> hostToolbar_;
   TzebOECOMAddInModule* module_ = nullptr;
+  bool windowCopy_ = false;
   TzebOEApplication* oeApplication_ = nullptr;
   TzebOEButtonImageSizes buttonImageSize_ = bsNormal;
   std::unique_ptr<TzebOEToolbarButtonCollection> controls_;
