@@ -1,11 +1,14 @@
 // The simulated mail store: folders in a tree and messages with their MIME part trees.
 #pragma once
 
+#include <array>
+#include <deque>
 #include <functional>
 #include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace sim {
@@ -33,9 +36,13 @@ struct MimePart {
   std::vector<int> children;
   std::string contentType = "text";  // primary type, e.g. "text", "multipart"
   std::string contentSubtype = "plain";
-  std::string fileName;  // attachments
-  std::u16string text;   // leaf parts
+  std::string fileName;     // attachments, and inline parts that carry a name
+  std::string disposition;  // "inline", "attachment", or empty when the part gave none
+  std::u16string text;      // leaf parts: the decoded text
+  std::string bytes;        // leaf parts that are not text: the decoded content, byte for byte
   bool Multipart() const { return contentType == "multipart"; }
+  // Without a disposition, a part that has a file name is an attachment.
+  bool Attachment() const { return disposition == "attachment" || (disposition.empty() && !fileName.empty()); }
 };
 
 struct Message {
@@ -54,10 +61,15 @@ struct Message {
   std::u16string Header(int property) const;
   // GetBodyHandle: location 0 root, 1 parent, 2 first child, 3 last child, 4 next sibling, 5 previous.
   int Navigate(int handle, int location) const;
-  // The first non-multipart text part of that subtype, depth first; 0 when none.
+  // The first body text part of that subtype, depth first; 0 when none. Attachments are not body text.
   int FindTextPart(const std::string& subtype) const;
-  int AddPart(int parentHandle, MimePart part);  // returns the new handle
+  int AddPart(int parentHandle, MimePart part);  // returns the new handle; StoreError beyond kMaxPartDepth
+  int Depth(int handle) const;                   // the root is at depth 1
 };
+
+// Nesting limits: deeper trees are refused, so no reader, writer or walk needs an unbounded stack.
+inline constexpr int kMaxPartDepth = 100;
+inline constexpr int kMaxFolderDepth = 100;
 
 // "Re: Re: Fwd: Hello" -> "Hello".
 std::u16string NormalizeSubject(std::u16string_view subject);
@@ -68,7 +80,7 @@ struct Folder {
   std::u16string name;
   FolderKind kind = FolderKind::None;
   std::vector<int> children;  // child order
-  std::vector<int> messages;  // message order
+  std::deque<int> messages;   // message order; removal at either end costs O(1)
 };
 
 // A change of the store, as OnDatabaseChange reports it.
@@ -110,9 +122,10 @@ class Store {
   Message* FindMessage(int id);
   const Message* FindMessage(int id) const;
   const std::map<int, Folder>& Folders() const { return folders_; }
-  const std::map<int, Message>& Messages() const { return messages_; }
-  // Folder ids depth first in child order, root first.
-  std::vector<int> FolderOrder() const;
+  std::size_t MessageCount() const { return messages_.size(); }
+  // Folder ids depth first in child order, root first. Kept until the folder tree changes.
+  const std::vector<int>& FolderOrder() const;
+  void ReserveMessages(std::size_t count) { messages_.reserve(count); }
 
   // Mutations report their change to the listener. They throw StoreError on a bad id or name.
   int CreateFolder(int parentId, std::u16string name, FolderKind kind = FolderKind::None, int id = 0);
@@ -135,12 +148,19 @@ class Store {
   void Notify(int code, int folderId, int objId, int newParentId = 0);
   int ParentForEvent(int parentId) const { return parentId == kRootId ? kRootAsParent : parentId; }
   bool IsBelow(int id, int ancestor) const;
+  int Depth(int id) const;   // levels below the root: 0 for the root, 1 for its children
+  int Height(int id) const;  // levels of the sub-tree from id down: 1 for a folder without sub-folders
   Message& RequireMessage(int msgId);  // StoreError "no message <id>" when there is none
+  void TreeChanged() { orderValid_ = false; }
 
   std::map<int, Folder> folders_;
-  std::map<int, Message> messages_;
-  int nextFolderId_ = 2;
-  int nextMessageId_ = 1;
+  std::unordered_map<int, Message> messages_;
+  // One past the highest id so far; above INT_MAX once that id is taken, and then no id is given out.
+  long long nextFolderId_ = 2;
+  long long nextMessageId_ = 1;
+  std::array<int, 6> kindFolder_{};  // the folder of each special kind, 0 when none
+  mutable std::vector<int> order_;
+  mutable bool orderValid_ = false;
   Listener listener_;
 };
 
