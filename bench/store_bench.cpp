@@ -24,7 +24,8 @@ const std::string& StoreFile(long messages) {
   static std::map<long, std::string> files;
   auto& path = files[messages];
   if (path.empty()) {
-    path = (std::filesystem::temp_directory_path() / ("qp-store-" + std::to_string(messages) + ".json")).string();
+    path = (std::filesystem::temp_directory_path() / ("qp-store-" + std::to_string(messages) + ".json"))
+               .string();
     if (!qp::bench::WriteLargeStore(path, messages, 50)) path.clear();
   }
   return path;
@@ -107,7 +108,8 @@ struct Host {
 
 sim::Store FlatFolders(int folders) {
   sim::Store store;
-  for (int i = 0; i < folders; ++i) store.CreateFolder(sim::Store::kRootId, u"Folder " + std::u16string(1, u'a'));
+  for (int i = 0; i < folders; ++i)
+    store.CreateFolder(sim::Store::kRootId, u"Folder " + std::u16string(1, u'a'));
   return store;
 }
 

@@ -82,8 +82,8 @@ struct Reader {
     }
     if (j.contains("data")) {
       if (part.Multipart() || j.contains("text")) Fail(where + ".data", "a part has either text or data");
-      const auto bytes = j["data"].is_string() ? Base64Decode(j["data"].get_ref<const std::string&>())
-                                               : std::nullopt;
+      const auto bytes =
+          j["data"].is_string() ? Base64Decode(j["data"].get_ref<const std::string&>()) : std::nullopt;
       if (!bytes) Fail(where + ".data", "expected base64");
       part.bytes = *bytes;
     }
@@ -192,7 +192,8 @@ struct Reader {
 };
 
 // Top-level members beside "folders": each is read as a whole, as a small document, by its reader.
-using MemberReader = void (*)(const json& member, const Reader& reader, const std::string& where, Store& store);
+using MemberReader = void (*)(const json& member, const Reader& reader, const std::string& where,
+                              Store& store);
 struct TopMember {
   const char* key;
   MemberReader read;  // null: streamed by the loader itself
@@ -396,7 +397,9 @@ class StreamLoader {
         break;
       }
       case Frame::Folder:
-        (key_ == "id" ? top.folder->id : key_ == "name" ? top.folder->name : top.folder->kind) = std::move(value);
+        (key_ == "id"     ? top.folder->id
+         : key_ == "name" ? top.folder->name
+                          : top.folder->kind) = std::move(value);
         break;
       case Frame::Root:
         member_->read(value, reader_, captureWhere_, store_);
@@ -544,7 +547,8 @@ json WriteFolder(const Store& store, const Folder& f) {
 }
 
 template <class Parse>
-Store ReadStore(const std::string& sourceName, Parse&& parse, const std::function<std::string(std::size_t)>& place) {
+Store ReadStore(const std::string& sourceName, Parse&& parse,
+                const std::function<std::string(std::size_t)>& place) {
   Reader reader{sourceName};
   Store store;
   StreamLoader loader(reader, store);

@@ -11,6 +11,9 @@ namespace {
 
 std::optional<std::u16string> Decode(std::string_view bytes, DWORD flags) {
   if (bytes.empty()) return std::u16string();
+  // Most texts of a store are ASCII, which widens as it stands.
+  if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    return std::u16string(bytes.begin(), bytes.end());
   const int size = static_cast<int>(bytes.size());
   const int length = MultiByteToWideChar(CP_UTF8, flags, bytes.data(), size, nullptr, 0);
   if (length <= 0) return std::nullopt;
@@ -23,6 +26,8 @@ std::optional<std::u16string> Decode(std::string_view bytes, DWORD flags) {
 
 std::string ToUtf8(std::u16string_view text) {
   if (text.empty()) return {};
+  if (std::all_of(text.begin(), text.end(), [](char16_t c) { return c < 0x80; }))
+    return std::string(text.begin(), text.end());
   const auto* wide = reinterpret_cast<LPCWSTR>(text.data());
   const int size = static_cast<int>(text.size());
   const int length = WideCharToMultiByte(CP_UTF8, 0, wide, size, nullptr, 0, nullptr, nullptr);

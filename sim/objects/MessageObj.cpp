@@ -161,8 +161,7 @@ HRESULT MessageObj::GetAccountName(BSTR* account) {
 HRESULT MessageObj::HasAttachments(LONG* result) {
   if (!ClearOut(result)) return E_POINTER;
   return OnMessage(Line("IOEMessage.HasAttachments"), [&](SimulatorState&, Message& m) {
-    *result =
-        std::any_of(m.parts.begin(), m.parts.end(), [](const MimePart& p) { return p.Attachment(); });
+    *result = std::any_of(m.parts.begin(), m.parts.end(), [](const MimePart& p) { return p.Attachment(); });
     return S_OK;
   });
 }

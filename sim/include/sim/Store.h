@@ -1,6 +1,7 @@
 // The simulated mail store: folders in a tree and messages with their MIME part trees.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <deque>
 #include <functional>
@@ -42,7 +43,43 @@ struct MimePart {
   std::string bytes;        // leaf parts that are not text: the decoded content, byte for byte
   bool Multipart() const { return contentType == "multipart"; }
   // Without a disposition, a part that has a file name is an attachment.
-  bool Attachment() const { return disposition == "attachment" || (disposition.empty() && !fileName.empty()); }
+  bool Attachment() const {
+    return disposition == "attachment" || (disposition.empty() && !fileName.empty());
+  }
+};
+
+// Header properties by number, in number order: a sorted array, a few entries per message.
+class HeaderMap {
+ public:
+  using value_type = std::pair<int, std::u16string>;
+  using iterator = std::vector<value_type>::iterator;
+  using const_iterator = std::vector<value_type>::const_iterator;
+
+  std::u16string& operator[](int property) {
+    auto it = LowerBound(property);
+    if (it == entries_.end() || it->first != property) it = entries_.emplace(it, property, std::u16string());
+    return it->second;
+  }
+  iterator find(int property) {
+    auto it = LowerBound(property);
+    return it != entries_.end() && it->first == property ? it : entries_.end();
+  }
+  const_iterator find(int property) const { return const_cast<HeaderMap*>(this)->find(property); }
+  std::size_t count(int property) const { return find(property) == end() ? 0 : 1; }
+  iterator begin() { return entries_.begin(); }
+  iterator end() { return entries_.end(); }
+  const_iterator begin() const { return entries_.begin(); }
+  const_iterator end() const { return entries_.end(); }
+  std::size_t size() const { return entries_.size(); }
+  bool empty() const { return entries_.empty(); }
+  bool operator==(const HeaderMap&) const = default;
+
+ private:
+  iterator LowerBound(int property) {
+    return std::lower_bound(entries_.begin(), entries_.end(), property,
+                            [](const value_type& e, int p) { return e.first < p; });
+  }
+  std::vector<value_type> entries_;
 };
 
 struct Message {
@@ -52,8 +89,8 @@ struct Message {
   bool marked = false;
   bool unread = false;
   std::u16string date;
-  std::map<int, std::u16string> headers;  // header properties of the root part
-  std::vector<MimePart> parts;            // parts[0] is the root
+  HeaderMap headers;            // header properties of the root part
+  std::vector<MimePart> parts;  // parts[0] is the root
 
   MimePart* Part(int handle);
   const MimePart* Part(int handle) const;
