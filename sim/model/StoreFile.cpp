@@ -95,7 +95,12 @@ struct Reader {
       if (j.contains("parts")) Fail(where + ".parts", "only a multipart part has parts");
       if (j.contains("text")) part.text = Text(j["text"], where + ".text");
     }
-    const int handle = message.AddPart(parentHandle, std::move(part));
+    int handle = 0;
+    try {
+      handle = message.AddPart(parentHandle, std::move(part));
+    } catch (const StoreError& e) {
+      Fail(where, e.what());
+    }
     if (j.contains("parts"))
       for (std::size_t i = 0; i < j["parts"].size(); ++i)
         ReadPart(j["parts"][i], where + ".parts[" + std::to_string(i) + "]", message, handle);
@@ -220,6 +225,10 @@ class Capture {
     return Done();
   }
   void Key(std::string key) { key_ = std::move(key); }
+  // The key being read directly inside the captured object, when there is one.
+  const std::string* TopKey() const {
+    return open_.size() == 1 && open_.back()->is_object() ? &key_ : nullptr;
+  }
   json Take() { return std::move(root_); }
 
  private:
@@ -257,10 +266,7 @@ class StreamLoader {
   bool boolean(bool value) { return Scalar(value); }
   bool number_integer(json::number_integer_t value) { return Scalar(value); }
   bool number_unsigned(json::number_unsigned_t value) { return Scalar(value); }
-  bool number_float(json::number_float_t value, const std::string&) {
-    if (!std::isfinite(value)) reader_.Fail(ValueWhere(), "number out of range");
-    return Scalar(value);
-  }
+  bool number_float(json::number_float_t value, const std::string&) { return Scalar(value); }
   bool string(std::string& value) { return Scalar(std::move(value)); }
   bool binary(json::binary_t&) { return Scalar(nullptr); }
   bool key(std::string& key) {
@@ -283,7 +289,9 @@ class StreamLoader {
   bool start_array(std::size_t) { return Open(json::array()); }
   bool end_object() { return Close(); }
   bool end_array() { return Close(); }
-  bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception&) {
+  bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& e) {
+    constexpr int kNumberOverflow = 406;  // the parser's id for a number no double can hold
+    if (e.id == kNumberOverflow) reader_.Fail(Place(), "number out of range");
     errorAt_ = position == 0 ? 0 : position - 1;
     return false;
   }
@@ -307,6 +315,12 @@ class StreamLoader {
     return nullptr;
   }
 
+  std::string Place() const {
+    if (!capture_.Active()) return ValueWhere();
+    const std::string* key = capture_.TopKey();
+    return key ? captureWhere_ + "." + *key : captureWhere_;
+  }
+
   std::string ValueWhere() const {
     if (frames_.empty()) return "";
     const Frame& top = frames_.back();
@@ -326,7 +340,7 @@ class StreamLoader {
   }
 
   bool Open(json empty) {
-    if (++depth_ > kMaxJsonDepth) reader_.Fail(ValueWhere(), "nested too deep");
+    if (++depth_ > kMaxJsonDepth) reader_.Fail(Place(), "nested too deep");
     if (capture_.Active() || StartCapture()) {
       capture_.Open(std::move(empty));
       return true;
