@@ -46,6 +46,7 @@ struct MimePart {
   bool Attachment() const {
     return disposition == "attachment" || (disposition.empty() && !fileName.empty());
   }
+  bool operator==(const MimePart&) const = default;
 };
 
 // Header properties by number, in number order: a sorted array, a few entries per message.
@@ -102,6 +103,7 @@ struct Message {
   int FindTextPart(const std::string& subtype) const;
   int AddPart(int parentHandle, MimePart part);  // returns the new handle; StoreError beyond kMaxPartDepth
   int Depth(int handle) const;                   // the root is at depth 1
+  bool operator==(const Message&) const = default;
 };
 
 // Nesting limits: deeper trees are refused, so no reader, writer or walk needs an unbounded stack.
@@ -208,9 +210,11 @@ Store ParseStore(const std::string& text, const std::string& sourceName);
 std::string StoreToJson(const Store& store);
 
 // Imports every *.eml file of a directory (in name order) into folderId; returns the new message ids.
-// Native target only; elsewhere it throws StoreError. A file that cannot be parsed throws StoreError naming
-// it, and nothing of the directory is added.
-std::vector<int> ImportEmlDirectory(Store& store, int folderId, const std::string& directory);
+// Native target only; elsewhere it throws StoreError. A file that cannot be read or parsed is listed in
+// `refused` ("FILE: why") and the others are imported; without `refused` it throws StoreError naming the
+// file, and nothing of the directory is added.
+std::vector<int> ImportEmlDirectory(Store& store, int folderId, const std::string& directory,
+                                    std::vector<std::string>* refused = nullptr);
 Message ParseEml(const std::string& bytes, const std::string& sourceName);
 
 }  // namespace sim
