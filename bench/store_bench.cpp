@@ -184,6 +184,22 @@ void BM_DeleteAllOfAFolder(benchmark::State& state) {
 }
 BENCHMARK(BM_DeleteAllOfAFolder)->Arg(160'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// ParseEml on one message of that many small text parts.
+void BM_EmlManyParts(benchmark::State& state) {
+  const long parts = state.range(0);
+  std::string eml =
+      "From: a@example.com\nSubject: parts\nMIME-Version: 1.0\n"
+      "Content-Type: multipart/mixed; boundary=\"p\"\n\n";
+  for (long i = 0; i < parts; ++i) eml += "--p\nContent-Type: text/plain\n\npart\n";
+  eml += "--p--\n";
+  for (auto _ : state) {
+    const sim::Message m = sim::ParseEml(eml, "parts.eml");
+    if (static_cast<long>(m.parts.size()) != parts + 1) return state.SkipWithError("parts were lost");
+  }
+  state.SetItemsProcessed(state.iterations() * parts);
+}
+BENCHMARK(BM_EmlManyParts)->Arg(25'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();
