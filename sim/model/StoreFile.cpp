@@ -424,6 +424,7 @@ class StreamLoader {
   }
 
   [[noreturn]] void Unexpected() const {
+    if (frames_.empty()) reader_.Fail("", "expected an object");
     const Frame& top = frames_.back();
     if (top.kind == Frame::Folders) reader_.Fail(ValueWhere(), "expected an object");
     reader_.Fail(ValueWhere(), "expected an array");

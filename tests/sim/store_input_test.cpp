@@ -60,6 +60,8 @@ TEST(StoreInputTest, HostileFilesAreRefusedWithTheFileAndThePlace) {
       {"{\"folders\": [{\"name\": \"A\", \"messages\": [{\"state\": 18446744073709551608}]}]}",
        "bad.json: folders[0].messages[0].state: integer out of range"},
       {"{\"folders\": [{\"name\": \"A\", \"id\": -1e400}]}", "bad.json: folders[0].id: number out of range"},
+      {"3", "bad.json: expected an object"},
+      {"[{\"folders\": []}]", "bad.json: expected an object"},
       {"{\"folders\": [{\"name\": \"A\", \"id\": 4294967298}]}",
        "bad.json: folders[0].id: integer out of range"},
       {"{\"folders\": [{\"name\": \"A\", \"messages\": [{\"mime\": {\"type\": \"image/png\", \"data\": "
