@@ -1,5 +1,6 @@
 // The simulator's message store at scale: loading, walking, folder walks, lookups and deletes.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <oeapi/Contract.h>
 #include <winapi.h>
 #include <winsim/control.h>
@@ -31,13 +32,19 @@ const std::string& StoreFile(long messages) {
   return path;
 }
 
-// A field of /proc/self/status in KiB (VmRSS, VmHWM), 0 when unknown.
+// A field of /proc/self/status in KiB (VmHWM: the peak resident size), 0 when unknown.
 double StatusKiB(const std::string& field) {
   std::ifstream in("/proc/self/status");
   std::string line;
   while (std::getline(in, line))
     if (line.rfind(field + ":", 0) == 0) return std::stod(line.substr(field.size() + 1));
   return 0;
+}
+
+// Heap bytes in use; unlike the resident size it does not depend on what earlier runs left free.
+double HeapBytes() {
+  const struct mallinfo2 info = mallinfo2();
+  return static_cast<double>(info.uordblks + info.hblkhd);
 }
 
 // The bytes of every text the store holds, as it holds them (UTF-16).
@@ -60,7 +67,7 @@ void BM_StoreLoadAndWalk(benchmark::State& state) {
   if (path.empty()) return state.SkipWithError("the store file cannot be written");
   double perMessage = 0;
   for (auto _ : state) {
-    const double before = StatusKiB("VmRSS");
+    const double before = HeapBytes();
     sim::Store store = sim::LoadStoreFile(path);
     long seen = 0;
     std::size_t subjects = 0;
@@ -72,12 +79,12 @@ void BM_StoreLoadAndWalk(benchmark::State& state) {
     benchmark::DoNotOptimize(subjects);
     if (seen != messages) return state.SkipWithError("not every message was loaded");
     state.PauseTiming();
-    perMessage = ((StatusKiB("VmRSS") - before) * 1024.0 - TextBytes(store)) / static_cast<double>(messages);
+    perMessage = (HeapBytes() - before - TextBytes(store)) / static_cast<double>(messages);
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * messages);
   state.counters["peak_MiB"] = StatusKiB("VmHWM") / 1024.0;
-  state.counters["resident_B_per_msg_beyond_texts"] = perMessage;
+  state.counters["heap_B_per_msg_beyond_texts"] = perMessage;
 }
 BENCHMARK(BM_StoreLoadAndWalk)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
