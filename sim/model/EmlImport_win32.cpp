@@ -7,7 +7,7 @@ Message ParseEml(const std::string&, const std::string& sourceName) {
   throw StoreError(sourceName + ": .eml import is not available in this build");
 }
 
-std::vector<int> ImportEmlDirectory(Store&, int, const std::string& directory) {
+std::vector<int> ImportEmlDirectory(Store&, int, const std::string& directory, std::vector<std::string>*) {
   throw StoreError(directory + ": .eml import is not available in this build");
 }
 

@@ -2,15 +2,20 @@
 #include "sim/Store.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "sim/Text.h"
 
 namespace sim {
 
+// Handles are given out in increasing order and parts stay in that order, so a handle is found by its
+// position when no part was deleted before it, and by binary search otherwise.
 MimePart* Message::Part(int handle) {
-  for (auto& part : parts)
-    if (part.handle == handle) return &part;
-  return nullptr;
+  const auto at = static_cast<std::size_t>(handle) - 1;
+  if (handle > 0 && at < parts.size() && parts[at].handle == handle) return &parts[at];
+  auto it = std::lower_bound(parts.begin(), parts.end(), handle,
+                             [](const MimePart& p, int h) { return p.handle < h; });
+  return it != parts.end() && it->handle == handle ? &*it : nullptr;
 }
 
 const MimePart* Message::Part(int handle) const {
@@ -51,27 +56,34 @@ int Message::FindTextPart(const std::string& subtype) const {
   // Depth first from the root, in child order.
   std::vector<int> pending{RootHandle()};
   while (!pending.empty()) {
-    const int handle = pending.front();
-    pending.erase(pending.begin());
+    const int handle = pending.back();
+    pending.pop_back();
     const MimePart* part = Part(handle);
     if (!part) continue;
     if (!part->Multipart() && part->contentType == "text" && part->contentSubtype == subtype &&
-        part->fileName.empty())
+        !part->Attachment())
       return handle;
-    pending.insert(pending.begin(), part->children.begin(), part->children.end());
+    pending.insert(pending.end(), part->children.rbegin(), part->children.rend());
   }
   return 0;
 }
 
+int Message::Depth(int handle) const {
+  int depth = 0;
+  for (const MimePart* p = Part(handle); p; p = p->parent ? Part(p->parent) : nullptr) ++depth;
+  return depth;
+}
+
 int Message::AddPart(int parentHandle, MimePart part) {
-  int next = 1;
-  for (const auto& p : parts) next = std::max(next, p.handle + 1);
+  const int next = parts.empty() ? 1 : parts.back().handle + 1;
   part.handle = next;
   part.parent = parts.empty() ? 0 : parentHandle;
   part.children.clear();
   if (!parts.empty()) {
     MimePart* parent = Part(parentHandle);
     if (!parent) throw StoreError("no body part " + std::to_string(parentHandle));
+    if (Depth(parentHandle) >= kMaxPartDepth)
+      throw StoreError("body parts nested too deep (more than " + std::to_string(kMaxPartDepth) + " levels)");
     parent->children.push_back(next);
   }
   parts.push_back(std::move(part));
@@ -115,11 +127,9 @@ const Folder* Store::FindFolder(int id) const {
 }
 
 const Folder* Store::FindByKind(FolderKind kind) const {
-  for (int id : FolderOrder()) {
-    const Folder* f = FindFolder(id);
-    if (f->kind == kind) return f;
-  }
-  return nullptr;
+  if (kind == FolderKind::None) return &Root();
+  const int id = kindFolder_[static_cast<std::size_t>(kind)];
+  return id ? FindFolder(id) : nullptr;
 }
 
 Message* Store::FindMessage(int id) {
@@ -131,21 +141,41 @@ const Message* Store::FindMessage(int id) const {
   return const_cast<Store*>(this)->FindMessage(id);
 }
 
-std::vector<int> Store::FolderOrder() const {
-  std::vector<int> out;
+const std::vector<int>& Store::FolderOrder() const {
+  if (orderValid_) return order_;
+  order_.clear();
   std::vector<int> pending{kRootId};
   while (!pending.empty()) {
-    const int id = pending.front();
-    pending.erase(pending.begin());
-    out.push_back(id);
+    const int id = pending.back();
+    pending.pop_back();
+    order_.push_back(id);
     const Folder* f = FindFolder(id);
-    pending.insert(pending.begin(), f->children.begin(), f->children.end());
+    pending.insert(pending.end(), f->children.rbegin(), f->children.rend());
   }
-  return out;
+  orderValid_ = true;
+  return order_;
 }
 
 void Store::Notify(int code, int folderId, int objId, int newParentId) {
   if (listener_) listener_(StoreChange{code, folderId, objId, newParentId});
+}
+
+int Store::Depth(int id) const {
+  int depth = 0;
+  for (const Folder* f = FindFolder(id); f && f->id != kRootId; f = FindFolder(f->parent)) ++depth;
+  return depth;
+}
+
+int Store::Height(int id) const {
+  int height = 0;
+  std::vector<std::pair<int, int>> pending{{id, 1}};
+  while (!pending.empty()) {
+    const auto [at, level] = pending.back();
+    pending.pop_back();
+    height = std::max(height, level);
+    for (int child : FindFolder(at)->children) pending.emplace_back(child, level + 1);
+  }
+  return height;
 }
 
 bool Store::IsBelow(int id, int ancestor) const {
@@ -158,12 +188,19 @@ int Store::CreateFolder(int parentId, std::u16string name, FolderKind kind, int 
   Folder* parent = FindFolder(parentId);
   if (!parent) throw StoreError("no folder " + std::to_string(parentId));
   if (name.empty()) throw StoreError("a folder needs a name");
-  if (id == 0) id = nextFolderId_;
+  if (id == 0) {
+    if (nextFolderId_ > std::numeric_limits<int>::max())
+      throw StoreError("no folder id is left after " + std::to_string(std::numeric_limits<int>::max()));
+    id = static_cast<int>(nextFolderId_);
+  }
+  if (Depth(parentId) >= kMaxFolderDepth)
+    throw StoreError("folders nested too deep (more than " + std::to_string(kMaxFolderDepth) + " levels)");
   if (id <= kRootAsParent) throw StoreError("folder id " + std::to_string(id) + " is reserved");
   if (folders_.count(id)) throw StoreError("folder id " + std::to_string(id) + " is used twice");
   if (kind != FolderKind::None && FindByKind(kind))
     throw StoreError("a second folder of kind " + std::to_string(static_cast<int>(kind)));
-  nextFolderId_ = std::max(nextFolderId_, id + 1);
+  nextFolderId_ = std::max(nextFolderId_, static_cast<long long>(id) + 1);
+  if (kind != FolderKind::None) kindFolder_[static_cast<std::size_t>(kind)] = id;
   Folder f;
   f.id = id;
   f.parent = parentId;
@@ -171,6 +208,7 @@ int Store::CreateFolder(int parentId, std::u16string name, FolderKind kind, int 
   f.kind = kind;
   folders_.emplace(id, std::move(f));
   FindFolder(parentId)->children.push_back(id);
+  TreeChanged();
   Notify(StoreChange::FolderCreated, id, ParentForEvent(parentId));
   return id;
 }
@@ -188,11 +226,14 @@ void Store::MoveFolder(int id, int newParentId) {
   if (!f || id == kRootId) throw StoreError("no folder " + std::to_string(id) + " to move");
   if (!FindFolder(newParentId)) throw StoreError("no folder " + std::to_string(newParentId));
   if (IsBelow(newParentId, id)) throw StoreError("a folder cannot move below itself");
+  if (Depth(newParentId) + Height(id) > kMaxFolderDepth)
+    throw StoreError("folders nested too deep (more than " + std::to_string(kMaxFolderDepth) + " levels)");
   const int oldParent = f->parent;
   auto& siblings = FindFolder(oldParent)->children;
   siblings.erase(std::remove(siblings.begin(), siblings.end(), id), siblings.end());
   f->parent = newParentId;
   FindFolder(newParentId)->children.push_back(id);
+  TreeChanged();
   Notify(StoreChange::FolderMoved, id, ParentForEvent(oldParent), newParentId);
 }
 
@@ -202,23 +243,29 @@ void Store::DeleteFolder(int id) {
   // Sub-folders first, each after its own messages.
   const std::vector<int> children = f->children;
   for (int child : children) DeleteFolder(child);
-  const std::vector<int> messages = FindFolder(id)->messages;
-  for (int msg : messages) RemoveMessage(msg);
+  while (!FindFolder(id)->messages.empty()) RemoveMessage(FindFolder(id)->messages.front());
   const int parent = FindFolder(id)->parent;
   auto& siblings = FindFolder(parent)->children;
   siblings.erase(std::remove(siblings.begin(), siblings.end(), id), siblings.end());
+  for (int& kindId : kindFolder_)
+    if (kindId == id) kindId = 0;
   folders_.erase(id);
+  TreeChanged();
   Notify(StoreChange::FolderDeleted, id, ParentForEvent(parent));
 }
 
 int Store::AddMessage(int folderId, Message message, int id) {
   Folder* f = FindFolder(folderId);
   if (!f || folderId == kRootId) throw StoreError("no folder " + std::to_string(folderId) + " for a message");
-  if (id == 0) id = nextMessageId_;
+  if (id == 0) {
+    if (nextMessageId_ > std::numeric_limits<int>::max())
+      throw StoreError("no message id is left after " + std::to_string(std::numeric_limits<int>::max()));
+    id = static_cast<int>(nextMessageId_);
+  }
   if (id <= 0) throw StoreError("message id " + std::to_string(id) + " is not positive");
   if (messages_.count(id)) throw StoreError("message id " + std::to_string(id) + " is used twice");
   if (message.parts.empty()) message.AddPart(0, MimePart{});
-  nextMessageId_ = std::max(nextMessageId_, id + 1);
+  nextMessageId_ = std::max(nextMessageId_, static_cast<long long>(id) + 1);
   message.id = id;
   message.folderId = folderId;
   if (!message.headers.count(header::NormalizedSubject) && message.headers.count(header::Subject))
@@ -242,8 +289,18 @@ int Store::CloneMessage(int msgId, int folderId) {
 void Store::RemoveMessage(int msgId) {
   Message& m = RequireMessage(msgId);
   const int folderId = m.folderId;
+  // From both ends at once: removing a folder's messages in order, either way, stays linear.
   auto& list = FindFolder(folderId)->messages;
-  list.erase(std::remove(list.begin(), list.end(), msgId), list.end());
+  for (std::size_t front = 0, back = list.size(); front < back; ++front) {
+    if (list[front] == msgId) {
+      list.erase(list.begin() + static_cast<std::ptrdiff_t>(front));
+      break;
+    }
+    if (list[--back] == msgId) {
+      list.erase(list.begin() + static_cast<std::ptrdiff_t>(back));
+      break;
+    }
+  }
   messages_.erase(msgId);
   Notify(StoreChange::MessageRemoved, folderId, msgId);
 }

@@ -1,9 +1,12 @@
 // Store files: the JSON form of a store (docs/store-format.md), read with exact error places.
 #include <nlohmann/json.hpp>
 
+#include <cmath>
+#include <cstdio>
 #include <fstream>
-#include <set>
-#include <sstream>
+#include <functional>
+#include <memory>
+#include <optional>
 
 #include "sim/Store.h"
 #include "sim/Text.h"
@@ -38,9 +41,10 @@ struct Reader {
 
   int Int(const json& j, const std::string& where) const {
     if (!j.is_number_integer()) Fail(where, "expected an integer");
-    const auto v = j.get<long long>();
-    if (v < -2147483648LL || v > 2147483647LL) Fail(where, "integer out of range");
-    return static_cast<int>(v);
+    if (j.is_number_unsigned() ? j.get<unsigned long long>() > 2147483647ULL
+                               : (j.get<long long>() < -2147483648LL || j.get<long long>() > 2147483647LL))
+      Fail(where, "integer out of range");
+    return static_cast<int>(j.get<long long>());
   }
 
   bool Bool(const json& j, const std::string& where) const {
@@ -61,7 +65,7 @@ struct Reader {
   }
 
   void ReadPart(const json& j, const std::string& where, Message& message, int parentHandle) const {
-    OnlyKeys(j, where, {"type", "filename", "text", "parts"});
+    OnlyKeys(j, where, {"type", "filename", "disposition", "text", "data", "parts"});
     if (!j.contains("type")) Fail(where, "missing \"type\"");
     const std::u16string type = Text(j["type"], where + ".type");
     const auto slash = type.find(u'/');
@@ -71,6 +75,18 @@ struct Reader {
     part.contentType = ToUtf8(type.substr(0, slash));
     part.contentSubtype = ToUtf8(type.substr(slash + 1));
     if (j.contains("filename")) part.fileName = ToUtf8(Text(j["filename"], where + ".filename"));
+    if (j.contains("disposition")) {
+      part.disposition = ToUtf8(Text(j["disposition"], where + ".disposition"));
+      if (part.disposition != "inline" && part.disposition != "attachment")
+        Fail(where + ".disposition", "expected \"inline\" or \"attachment\"");
+    }
+    if (j.contains("data")) {
+      if (part.Multipart() || j.contains("text")) Fail(where + ".data", "a part has either text or data");
+      const auto bytes =
+          j["data"].is_string() ? Base64Decode(j["data"].get_ref<const std::string&>()) : std::nullopt;
+      if (!bytes) Fail(where + ".data", "expected base64");
+      part.bytes = *bytes;
+    }
     if (part.Multipart()) {
       if (j.contains("text")) Fail(where + ".text", "a multipart part has no text");
       if (!j.contains("parts") || !j["parts"].is_array() || j["parts"].empty())
@@ -79,7 +95,12 @@ struct Reader {
       if (j.contains("parts")) Fail(where + ".parts", "only a multipart part has parts");
       if (j.contains("text")) part.text = Text(j["text"], where + ".text");
     }
-    const int handle = message.AddPart(parentHandle, std::move(part));
+    int handle = 0;
+    try {
+      handle = message.AddPart(parentHandle, std::move(part));
+    } catch (const StoreError& e) {
+      Fail(where, e.what());
+    }
     if (j.contains("parts"))
       for (std::size_t i = 0; i < j["parts"].size(); ++i)
         ReadPart(j["parts"][i], where + ".parts[" + std::to_string(i) + "]", message, handle);
@@ -130,16 +151,24 @@ struct Reader {
     return m;
   }
 
-  void ReadFolder(const json& j, const std::string& where, Store& store, int parentId,
-                  std::set<int>& messageIds) const {
-    OnlyKeys(j, where, {"id", "name", "kind", "messages", "folders"});
-    if (!j.contains("name")) Fail(where, "missing \"name\"");
-    const std::u16string name = Text(j["name"], where + ".name");
+  // A folder as the stream delivered it: its own keys, its messages and sub-folders, kept until its
+  // top-level folder ends, because a folder's name may come after its messages.
+  struct PendingFolder {
+    std::string where;
+    std::optional<json> id, name, kind;
+    std::vector<std::pair<Message, int>> messages;  // with the id the file gave, 0 for none
+    std::vector<PendingFolder> folders;
+  };
+
+  void AddFolder(PendingFolder& pending, Store& store, int parentId) const {
+    const std::string& where = pending.where;
+    if (!pending.name) Fail(where, "missing \"name\"");
+    const std::u16string name = Text(*pending.name, where + ".name");
     if (name.empty()) Fail(where + ".name", "a folder name is not empty");
-    const FolderKind kind = j.contains("kind") ? Kind(j["kind"], where + ".kind") : FolderKind::None;
+    const FolderKind kind = pending.kind ? Kind(*pending.kind, where + ".kind") : FolderKind::None;
     int id = 0;
-    if (j.contains("id")) {
-      id = Int(j["id"], where + ".id");
+    if (pending.id) {
+      id = Int(*pending.id, where + ".id");
       if (id <= Store::kRootAsParent) Fail(where + ".id", "folder ids 0 and 1 are reserved; use 2 or more");
       if (store.FindFolder(id)) Fail(where + ".id", "folder id " + std::to_string(id) + " is used twice");
     }
@@ -150,27 +179,311 @@ struct Reader {
     } catch (const StoreError& e) {
       Fail(where, e.what());
     }
-    if (j.contains("messages")) {
-      if (!j["messages"].is_array()) Fail(where + ".messages", "expected an array");
-      for (std::size_t i = 0; i < j["messages"].size(); ++i) {
-        const std::string at = where + ".messages[" + std::to_string(i) + "]";
-        int msgId = 0;
-        Message m = ReadMessage(j["messages"][i], at, msgId);
-        if (msgId && !messageIds.insert(msgId).second)
-          Fail(at + ".id", "message id " + std::to_string(msgId) + " is used twice");
-        try {
-          store.AddMessage(id, std::move(m), msgId);
-        } catch (const StoreError& e) {
-          Fail(at, e.what());
-        }
+    for (std::size_t i = 0; i < pending.messages.size(); ++i) {
+      auto& [message, msgId] = pending.messages[i];
+      const std::string at = where + ".messages[" + std::to_string(i) + "]";
+      if (msgId && store.FindMessage(msgId))
+        Fail(at + ".id", "message id " + std::to_string(msgId) + " is used twice");
+      try {
+        store.AddMessage(id, std::move(message), msgId);
+      } catch (const StoreError& e) {
+        Fail(at, e.what());
       }
     }
-    if (j.contains("folders")) {
-      if (!j["folders"].is_array()) Fail(where + ".folders", "expected an array");
-      for (std::size_t i = 0; i < j["folders"].size(); ++i)
-        ReadFolder(j["folders"][i], where + ".folders[" + std::to_string(i) + "]", store, id, messageIds);
+    pending.messages = {};
+    for (auto& child : pending.folders) AddFolder(child, store, id);
+    pending.folders = {};
+  }
+};
+
+// Top-level members beside "folders": each is read as a whole, as a small document, by its reader.
+using MemberReader = void (*)(const json& member, const Reader& reader, const std::string& where,
+                              Store& store);
+struct TopMember {
+  const char* key;
+  MemberReader read;  // null: streamed by the loader itself
+};
+const TopMember kTopMembers[] = {{"folders", nullptr}};
+
+// Builds one value of the stream as a document.
+class Capture {
+ public:
+  bool Active() const { return active_; }
+  void Begin() {
+    root_ = json();
+    open_.clear();
+    active_ = true;
+  }
+  // True when the value is complete.
+  bool Scalar(json value) {
+    Put(std::move(value));
+    return Done();
+  }
+  void Open(json empty) { open_.push_back(Put(std::move(empty))); }
+  bool Close() {
+    open_.pop_back();
+    return Done();
+  }
+  void Key(std::string key) { key_ = std::move(key); }
+  // The key being read directly inside the captured object, when there is one.
+  const std::string* TopKey() const {
+    return open_.size() == 1 && open_.back()->is_object() ? &key_ : nullptr;
+  }
+  json Take() { return std::move(root_); }
+
+ private:
+  bool Done() {
+    active_ = !open_.empty();
+    return !active_;
+  }
+  json* Put(json value) {
+    if (open_.empty()) {
+      root_ = std::move(value);
+      return &root_;
+    }
+    json& into = *open_.back();
+    if (into.is_object()) return &(into[key_] = std::move(value));
+    into.push_back(std::move(value));
+    return &into.back();
+  }
+
+  json root_;
+  std::vector<json*> open_;  // each the last value put into the one before
+  std::string key_;
+  bool active_ = false;
+};
+
+// Reads a store from the parser's events in one pass: each message is built as a small document and read
+// into the store's form at once, so the file is never held whole, neither as text nor as a document.
+class StreamLoader {
+ public:
+  StreamLoader(const Reader& reader, Store& store) : reader_(reader), store_(store) {}
+
+  // A nesting far beyond what folders and parts may have is refused before anything recurses on it.
+  static constexpr std::size_t kMaxJsonDepth = 2 * (kMaxFolderDepth + kMaxPartDepth) + 16;
+
+  bool null() { return Scalar(nullptr); }
+  bool boolean(bool value) { return Scalar(value); }
+  bool number_integer(json::number_integer_t value) { return Scalar(value); }
+  bool number_unsigned(json::number_unsigned_t value) { return Scalar(value); }
+  bool number_float(json::number_float_t value, const std::string&) { return Scalar(value); }
+  bool string(std::string& value) { return Scalar(std::move(value)); }
+  bool binary(json::binary_t&) { return Scalar(nullptr); }
+  bool key(std::string& key) {
+    if (capture_.Active()) {
+      capture_.Key(key);
+      return true;
+    }
+    key_ = key;
+    Frame& top = frames_.back();
+    if (top.kind == Frame::Root) {
+      member_ = FindMember(key);
+      if (!member_) reader_.Fail("", "unknown key \"" + key + "\"");
+      if (member_->read == nullptr) seenFolders_ = true;
+    } else if (key != "id" && key != "name" && key != "kind" && key != "messages" && key != "folders") {
+      reader_.Fail(top.where, "unknown key \"" + key + "\"");
+    }
+    return true;
+  }
+  bool start_object(std::size_t) { return Open(json::object()); }
+  bool start_array(std::size_t) { return Open(json::array()); }
+  bool end_object() { return Close(); }
+  bool end_array() { return Close(); }
+  bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& e) {
+    constexpr int kNumberOverflow = 406;  // the parser's id for a number no double can hold
+    if (e.id == kNumberOverflow) reader_.Fail(Place(), "number out of range");
+    errorAt_ = position == 0 ? 0 : position - 1;
+    return false;
+  }
+
+  std::size_t ErrorAt() const { return errorAt_; }
+  void Finish() const {
+    if (!seenFolders_) reader_.Fail("folders", "expected an array");
+  }
+
+ private:
+  struct Frame {
+    enum Kind { Root, Folders, Folder, Messages } kind;
+    std::string where;
+    Reader::PendingFolder* folder = nullptr;  // Folder: the folder; Folders, Messages: the owner or null
+    std::size_t next = 0;                     // Folders, Messages: the next element's index
+  };
+
+  static const TopMember* FindMember(const std::string& key) {
+    for (const auto& member : kTopMembers)
+      if (key == member.key) return &member;
+    return nullptr;
+  }
+
+  std::string Place() const {
+    if (!capture_.Active()) return ValueWhere();
+    const std::string* key = capture_.TopKey();
+    return key ? captureWhere_ + "." + *key : captureWhere_;
+  }
+
+  std::string ValueWhere() const {
+    if (frames_.empty()) return "";
+    const Frame& top = frames_.back();
+    if (top.kind == Frame::Folders || top.kind == Frame::Messages)
+      return top.where + "[" + std::to_string(top.next) + "]";
+    return top.where.empty() ? key_ : top.where + "." + key_;
+  }
+
+  // Where a value lands that is not captured: the stream's own structure.
+  bool Scalar(json value) {
+    if (capture_.Active() || StartCapture()) {
+      if (capture_.Scalar(std::move(value))) Captured();
+      return true;
+    }
+    Unexpected();
+    return true;
+  }
+
+  bool Open(json empty) {
+    if (++depth_ > kMaxJsonDepth) reader_.Fail(Place(), "nested too deep");
+    if (capture_.Active() || StartCapture()) {
+      capture_.Open(std::move(empty));
+      return true;
+    }
+    if (frames_.empty()) {
+      if (!empty.is_object()) reader_.Fail("", "expected an object");
+      frames_.push_back(Frame{Frame::Root, ""});
+      return true;
+    }
+    Frame& top = frames_.back();
+    if (top.kind == Frame::Folders) {
+      if (!empty.is_object()) Unexpected();
+      auto& list = top.folder ? top.folder->folders : topFolders_;
+      list.emplace_back();
+      list.back().where = top.where + "[" + std::to_string(top.next++) + "]";
+      Reader::PendingFolder* folder = &list.back();
+      frames_.push_back(Frame{Frame::Folder, folder->where, folder});
+      return true;
+    }
+    // The value of "folders" or "messages".
+    if (!empty.is_array()) Unexpected();
+    const bool messages = top.kind == Frame::Folder && key_ == "messages";
+    frames_.push_back(Frame{messages ? Frame::Messages : Frame::Folders, ValueWhere(),
+                            top.kind == Frame::Folder ? top.folder : nullptr});
+    return true;
+  }
+
+  bool Close() {
+    --depth_;
+    if (capture_.Active()) {
+      if (capture_.Close()) Captured();
+      return true;
+    }
+    const Frame done = frames_.back();
+    frames_.pop_back();
+    if (done.kind == Frame::Folder && frames_.back().folder == nullptr) {
+      // A top-level folder is whole: into the store with everything below it.
+      reader_.AddFolder(topFolders_.back(), store_, Store::kRootId);
+      topFolders_.clear();
+    }
+    return true;
+  }
+
+  // Whether the value that begins now is read as a document: messages, a folder's own keys, and the
+  // top-level members that have a reader.
+  bool StartCapture() {
+    if (frames_.empty()) return false;
+    const Frame& top = frames_.back();
+    const bool whole = top.kind == Frame::Messages ||
+                       (top.kind == Frame::Folder && key_ != "messages" && key_ != "folders") ||
+                       (top.kind == Frame::Root && member_ && member_->read);
+    if (whole) {
+      capture_.Begin();
+      captureWhere_ = ValueWhere();
+    }
+    return whole;
+  }
+
+  void Captured() {
+    json value = capture_.Take();
+    Frame& top = frames_.back();
+    switch (top.kind) {
+      case Frame::Messages: {
+        int msgId = 0;
+        Message m = reader_.ReadMessage(value, captureWhere_, msgId);
+        ++top.next;
+        if (top.folder) top.folder->messages.emplace_back(std::move(m), msgId);
+        break;
+      }
+      case Frame::Folder:
+        (key_ == "id"     ? top.folder->id
+         : key_ == "name" ? top.folder->name
+                          : top.folder->kind) = std::move(value);
+        break;
+      case Frame::Root:
+        member_->read(value, reader_, captureWhere_, store_);
+        break;
+      case Frame::Folders:
+        break;
     }
   }
+
+  [[noreturn]] void Unexpected() const {
+    if (frames_.empty()) reader_.Fail("", "expected an object");
+    const Frame& top = frames_.back();
+    if (top.kind == Frame::Folders) reader_.Fail(ValueWhere(), "expected an object");
+    reader_.Fail(ValueWhere(), "expected an array");
+  }
+
+  const Reader& reader_;
+  Store& store_;
+  std::vector<Frame> frames_;
+  std::vector<Reader::PendingFolder> topFolders_;  // the top-level folder being read
+  Capture capture_;
+  std::string captureWhere_;
+  std::string key_;
+  const TopMember* member_ = nullptr;
+  std::size_t depth_ = 0;
+  std::size_t errorAt_ = 0;
+  bool seenFolders_ = false;
+};
+
+// A file read in large pieces, as the input iterator the parser takes.
+class FileChunks {
+ public:
+  explicit FileChunks(std::FILE* file) : file_(file), buffer_(1 << 20) { Refill(); }
+  bool AtEnd() const { return pos_ == size_; }
+  char Current() const { return buffer_[pos_]; }
+  void Advance() {
+    if (++pos_ == size_) Refill();
+  }
+
+  class Iterator {
+   public:
+    using iterator_category = std::input_iterator_tag;
+    using value_type = char;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const char*;
+    using reference = char;
+    Iterator() = default;
+    explicit Iterator(FileChunks* chunks) : chunks_(chunks) {}
+    char operator*() const { return chunks_->Current(); }
+    Iterator& operator++() {
+      chunks_->Advance();
+      return *this;
+    }
+    // Only comparisons with the end are made.
+    bool operator==(const Iterator& other) const { return AtEnd() == other.AtEnd(); }
+    bool operator!=(const Iterator& other) const { return !(*this == other); }
+
+   private:
+    bool AtEnd() const { return !chunks_ || chunks_->AtEnd(); }
+    FileChunks* chunks_ = nullptr;
+  };
+
+ private:
+  void Refill() {
+    size_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
+    pos_ = 0;
+  }
+  std::FILE* file_;
+  std::vector<char> buffer_;
+  std::size_t pos_ = 0, size_ = 0;
 };
 
 std::string LineAndColumn(const std::string& text, std::size_t byte) {
@@ -190,9 +503,12 @@ json WritePart(const Message& m, const MimePart& part) {
   json j;
   j["type"] = part.contentType + "/" + part.contentSubtype;
   if (!part.fileName.empty()) j["filename"] = part.fileName;
+  if (!part.disposition.empty()) j["disposition"] = part.disposition;
   if (part.Multipart()) {
     j["parts"] = json::array();
     for (int child : part.children) j["parts"].push_back(WritePart(m, *m.Part(child)));
+  } else if (!part.bytes.empty()) {
+    j["data"] = Base64Encode(part.bytes);
   } else {
     j["text"] = ToUtf8(part.text);
   }
@@ -232,7 +548,7 @@ json WriteFolder(const Store& store, const Folder& f) {
     if (!extra.empty()) jm["headers"] = extra;
     const MimePart& root = m.parts.front();
     if (m.parts.size() == 1 && root.contentType == "text" && root.contentSubtype == "plain" &&
-        root.fileName.empty())
+        root.fileName.empty() && root.disposition.empty() && root.bytes.empty())
       jm["body"] = ToUtf8(root.text);
     else
       jm["mime"] = WritePart(m, root);
@@ -245,38 +561,48 @@ json WriteFolder(const Store& store, const Folder& f) {
   return j;
 }
 
-}  // namespace
-
-Store ParseStore(const std::string& text, const std::string& sourceName) {
+template <class Parse>
+Store ReadStore(const std::string& sourceName, Parse&& parse,
+                const std::function<std::string(std::size_t)>& place) {
   Reader reader{sourceName};
-  json root;
-  try {
-    root = json::parse(text);
-  } catch (const json::parse_error& e) {
-    reader.Fail("", "not JSON (" + LineAndColumn(text, e.byte == 0 ? 0 : e.byte - 1) + ")");
-  }
-  reader.OnlyKeys(root, "", {"folders"});
-  if (!root.contains("folders") || !root["folders"].is_array()) reader.Fail("folders", "expected an array");
   Store store;
-  std::set<int> messageIds;
+  StreamLoader loader(reader, store);
   try {
-    for (std::size_t i = 0; i < root["folders"].size(); ++i)
-      reader.ReadFolder(root["folders"][i], "folders[" + std::to_string(i) + "]", store, Store::kRootId,
-                        messageIds);
+    if (!parse(loader)) reader.Fail("", "not JSON (" + place(loader.ErrorAt()) + ")");
   } catch (const StoreError&) {
     throw;
   } catch (const std::exception& e) {
     reader.Fail("", e.what());
   }
+  loader.Finish();
   return store;
 }
 
+}  // namespace
+
+Store ParseStore(const std::string& text, const std::string& sourceName) {
+  return ReadStore(
+      sourceName, [&](StreamLoader& loader) { return json::sax_parse(text, &loader); },
+      [&](std::size_t at) { return LineAndColumn(text, at); });
+}
+
 Store LoadStoreFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw StoreError(path + ": cannot be opened");
-  std::ostringstream text;
-  text << in.rdbuf();
-  return ParseStore(text.str(), path);
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+  if (!file) throw StoreError(path + ": cannot be opened");
+  return ReadStore(
+      path,
+      [&](StreamLoader& loader) {
+        FileChunks chunks(file.get());
+        return json::sax_parse(FileChunks::Iterator(&chunks), FileChunks::Iterator(), &loader);
+      },
+      [&](std::size_t at) {
+        // Only on a syntax error: the place is counted in a second read up to it.
+        std::ifstream in(path, std::ios::binary);
+        std::string head(at, '\0');
+        in.read(head.data(), static_cast<std::streamsize>(at));
+        head.resize(static_cast<std::size_t>(in.gcount()));
+        return LineAndColumn(head, at);
+      });
 }
 
 std::string StoreToJson(const Store& store) {

@@ -27,7 +27,7 @@ FolderManagerObj::~FolderManagerObj() {
 HRESULT FolderManagerObj::GetFirstFolder(oeapi::IOEFolder** folder) {
   if (!ClearOut(folder)) return E_POINTER;
   return RunOp(link_, Line("IOEFolderManager.GetFirstFolder"), [&](SimulatorState& s) {
-    const auto order = s.store().FolderOrder();  // without the root
+    const auto& order = s.store().FolderOrder();  // cursor 0 is the root, which is not listed
     cursor_ = 1;
     if (cursor_ < order.size()) *folder = NewFolder(link_, s, order[cursor_++]);
     return S_OK;
@@ -37,7 +37,7 @@ HRESULT FolderManagerObj::GetFirstFolder(oeapi::IOEFolder** folder) {
 HRESULT FolderManagerObj::GetNextFolder(oeapi::IOEFolder** folder) {
   if (!ClearOut(folder)) return E_POINTER;
   return RunOp(link_, Line("IOEFolderManager.GetNextFolder"), [&](SimulatorState& s) {
-    const auto order = s.store().FolderOrder();
+    const auto& order = s.store().FolderOrder();
     if (cursor_ >= 1 && cursor_ < order.size()) *folder = NewFolder(link_, s, order[cursor_++]);
     return S_OK;
   });

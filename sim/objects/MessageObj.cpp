@@ -124,7 +124,7 @@ HRESULT MessageObj::GetSize(LONG* bytes) {
   return OnMessage(Line("IOEMessage.GetSize"), [&](SimulatorState&, Message& m) {
     std::size_t size = 0;
     for (const auto& [prop, text] : m.headers) size += ToUtf8(text).size() + 4;
-    for (const auto& part : m.parts) size += ToUtf8(part.text).size();
+    for (const auto& part : m.parts) size += ToUtf8(part.text).size() + part.bytes.size();
     *bytes = static_cast<LONG>(size);
     return S_OK;
   });
@@ -161,8 +161,7 @@ HRESULT MessageObj::GetAccountName(BSTR* account) {
 HRESULT MessageObj::HasAttachments(LONG* result) {
   if (!ClearOut(result)) return E_POINTER;
   return OnMessage(Line("IOEMessage.HasAttachments"), [&](SimulatorState&, Message& m) {
-    *result =
-        std::any_of(m.parts.begin(), m.parts.end(), [](const MimePart& p) { return !p.fileName.empty(); });
+    *result = std::any_of(m.parts.begin(), m.parts.end(), [](const MimePart& p) { return p.Attachment(); });
     return S_OK;
   });
 }
@@ -291,7 +290,7 @@ HRESULT MessageObj::IsAttachment(LONG bodyHandle, LONG* result) {
   return OnMessage(Line("IOEMessage.IsAttachment", bodyHandle), [&](SimulatorState&, Message& m) {
     const MimePart* p = m.Part(bodyHandle);
     if (!p) return E_INVALIDARG;
-    *result = p->fileName.empty() ? 0 : 1;
+    *result = p->Attachment() ? 1 : 0;
     return S_OK;
   });
 }
@@ -301,7 +300,7 @@ HRESULT MessageObj::GetBodySize(LONG bodyHandle, LONG* bytes) {
   return OnMessage(Line("IOEMessage.GetBodySize", bodyHandle), [&](SimulatorState&, Message& m) {
     const MimePart* p = m.Part(bodyHandle);
     if (!p) return E_INVALIDARG;
-    *bytes = static_cast<LONG>(ToUtf8(p->text).size());
+    *bytes = static_cast<LONG>(ToUtf8(p->text).size() + p->bytes.size());
     return S_OK;
   });
 }

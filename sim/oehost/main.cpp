@@ -105,6 +105,7 @@ int Run(const Arguments& args) {
   options.processName = ProcessFileName();
   options.echo = &std::cout;
   sim::Host host(options);
+  bool refusedEml = false;  // an unreadable .eml file: the others are imported, and the run exits 1
   try {
     if (args.store) {
       host.GetSimulator().LoadStore(*args.store);
@@ -115,7 +116,10 @@ int Run(const Arguments& args) {
       sim::Store& store = host.GetSimulator().GetStore();
       const sim::Folder* inbox = store.FindByKind(sim::FolderKind::Inbox);
       if (!inbox) throw sim::StoreError("the store has no Inbox to import " + *args.eml + " into");
-      auto ids = sim::ImportEmlDirectory(store, inbox->id, *args.eml);
+      std::vector<std::string> refused;
+      auto ids = sim::ImportEmlDirectory(store, inbox->id, *args.eml, &refused);
+      for (const auto& why : refused) host.Print("host: refused " + why);
+      refusedEml = !refused.empty();
       host.Print("host: " + std::to_string(ids.size()) + " messages imported from " + *args.eml);
     }
   } catch (const std::exception& e) {
@@ -123,13 +127,16 @@ int Run(const Arguments& args) {
     return kExitScriptError;
   }
 
-  if (script) return sim::RunScript(host, *script);
+  if (script) {
+    const int result = sim::RunScript(host, *script);
+    return result == 0 && refusedEml ? 1 : result;
+  }
 
   host.Start();
   host.Wait(1000);
   std::cout << sim::ShowHost(host);
   host.Shutdown();
-  return 0;
+  return refusedEml ? 1 : 0;
 }
 
 }  // namespace

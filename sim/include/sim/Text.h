@@ -1,4 +1,5 @@
-// Text helpers of the simulator: UTF-8 <-> UTF-16 for its files, journal and views, and ASCII case folding.
+// Text helpers of the simulator: UTF-8 <-> UTF-16 and base64 for its files, journal and views, and ASCII
+// case folding.
 #pragma once
 
 #include <optional>
@@ -12,6 +13,10 @@ std::string ToUtf8(std::u16string_view text);
 std::optional<std::u16string> FromUtf8(std::string_view bytes);
 // Invalid bytes become U+FFFD.
 std::u16string FromUtf8Lossy(std::string_view bytes);
+
+// Base64 (RFC 4648, with padding) for byte contents in text files; nullopt for anything else.
+std::string Base64Encode(std::string_view bytes);
+std::optional<std::string> Base64Decode(std::string_view text);
 
 // Only A-Z are folded: the names and keywords compared this way are ASCII; other letters stay as they are.
 constexpr char16_t AsciiLower(char16_t c) noexcept {
