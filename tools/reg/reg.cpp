@@ -551,10 +551,17 @@ int main(int argc, char** argv) {
       return 0;
     }
   }
+  if (op != "QUERY" && op != "ADD" && op != "DELETE" && op != "EXPORT") {
+    std::cerr << "ERROR: Invalid syntax.\nType \"REG /?\" for usage.\n";
+    return 1;
+  }
+  // A registry file that cannot be read is left for the user to mend; nothing is read from it or written.
+  if (auto error = winsim::control::RegistryLoadError()) {
+    std::cerr << "ERROR: " << *error << "\n";
+    return 2;
+  }
   if (op == "QUERY") return Query(args);
   if (op == "ADD") return Add(args);
   if (op == "DELETE") return Delete(args);
-  if (op == "EXPORT") return Export(args);
-  std::cerr << "ERROR: Invalid syntax.\nType \"REG /?\" for usage.\n";
-  return 1;
+  return Export(args);
 }

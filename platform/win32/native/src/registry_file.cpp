@@ -17,7 +17,7 @@ namespace {
 
 constexpr size_t kEndingBytes = 64;
 // A file smaller than this is rewritten whole at every change: cheap, and the file stays compact.
-constexpr off_t kRewriteBelow = 16 * 1024;
+constexpr off_t kRewriteBelow = 4 * 1024;
 
 bool ReadRange(int fd, off_t from, off_t to, std::string& out) {
   out.resize(static_cast<size_t>(to - from));

@@ -120,7 +120,10 @@ std::vector<std::u16string> SplitPath(std::u16string_view path) {
 
 std::string JoinPath(int root, const std::vector<std::u16string>& path) {
   std::string out = kRootNames[root];
-  for (const auto& name : path) out += "\\" + cp::WideToUtf8(name);
+  for (const auto& name : path) {
+    out += '\\';
+    out += cp::WideToUtf8(name);
+  }
   return out;
 }
 
@@ -212,7 +215,8 @@ void AppendKey(std::string& out, std::string& section, const Key& key, bool alwa
   }
   for (const auto& sub : key.Subkeys()) {
     size_t length = section.size();
-    section += "\\" + cp::WideToUtf8(sub->Name());
+    section += '\\';
+    section += cp::WideToUtf8(sub->Name());
     AppendKey(out, section, *sub, true);
     section.resize(length);
   }
