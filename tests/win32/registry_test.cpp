@@ -425,23 +425,28 @@ TEST_F(RegistryFileTest, ChangesAreWrittenAtOnceAndChangesOnDiskAreReadAgain) {
   EXPECT_FALSE(std::filesystem::exists(file_ + ".tmp." + std::to_string(::getpid())));
 }
 
-// Files the registry refuses: every call answers ERROR_BADDB, the file is left byte for byte and nothing is
-// written beside it, until the file is mended. The deep key is far beyond the stack's reach if anything
-// recursed over it.
-TEST_F(RegistryFileTest, MalformedFileIsRefusedAndLeftUntouched) {
+// Registry files no program may use; the deep key is far beyond the stack's reach if anything recursed over
+// it.
+struct MalformedFile {
+  const char* what;
+  std::string body;   // after the header line and a blank line
+  std::string error;  // what the refusal says after the file's name
+};
+std::vector<MalformedFile> MalformedFiles() {
   std::string deep = "[HKEY_CURRENT_USER";
   for (int i = 0; i < 30000; ++i) deep += "\\k";
-  const struct {
-    const char* what;
-    std::string body;
-    std::string error;
-  } cases[] = {
+  return {
       {"bad data", "[HKEY_CURRENT_USER\\X]\n\"a\"=what\n", "line 4: unrecognised value data 'what'"},
       {"30,000 levels", "[HKEY_CURRENT_USER\\Ok]\n\n" + deep + "]\n", "line 5: key nested too deep"},
       {"a long name", "[HKEY_CURRENT_USER\\" + std::string(256, 'n') + "]\n",
        "line 3: key name longer than 255 characters"},
   };
-  for (const auto& c : cases) {
+}
+
+// Every call on such a file answers ERROR_BADDB; the file is left byte for byte and nothing is written
+// beside it, until the user mends it.
+TEST_F(RegistryFileTest, MalformedFileIsRefusedAndLeftUntouched) {
+  for (const auto& c : MalformedFiles()) {
     SCOPED_TRACE(c.what);
     const std::string text = "Windows Registry Editor Version 5.00\n\n" + c.body;
     std::ofstream(file_, std::ios::binary | std::ios::trunc) << text;
@@ -472,16 +477,6 @@ TEST_F(RegistryFileTest, MalformedFileIsRefusedAndLeftUntouched) {
 TEST_F(RegistryFileTest, ProgramsRefuseAMalformedFile) {
   const char* bin = std::getenv("QP_BIN_DIR");
   ASSERT_NE(bin, nullptr) << "QP_BIN_DIR names the folder of the tools";
-  std::string deep = "[HKEY_LOCAL_MACHINE";
-  for (int i = 0; i < 30000; ++i) deep += "\\k";
-  const struct {
-    const char* what;
-    std::string body;
-    std::string error;
-  } files[] = {
-      {"bad data", "[HKEY_CURRENT_USER\\X]\n\"a\"=what\n", "line 4: unrecognised value data 'what'"},
-      {"30,000 levels", deep + "]\n", "line 3: key nested too deep"},
-  };
   const struct {
     const char* program;
     std::string arguments;
@@ -491,7 +486,7 @@ TEST_F(RegistryFileTest, ProgramsRefuseAMalformedFile) {
       {"reg", "query HKCU\\X"},
       {"oehost", "--registry '" + file_ + "'"},
   };
-  for (const auto& f : files) {
+  for (const auto& f : MalformedFiles()) {
     const std::string text = "Windows Registry Editor Version 5.00\n\n" + f.body;
     std::ofstream(file_, std::ios::binary | std::ios::trunc) << text;
     for (const auto& p : programs) {

@@ -33,11 +33,15 @@ LONG SubkeyNames(const char16_t* subKey, std::vector<std::u16string>& names) {
   return ERROR_SUCCESS;
 }
 
-std::vector<std::u16string> Concat(const std::vector<std::u16string>& a,
-                                   const std::vector<std::u16string>& b) {
-  std::vector<std::u16string> out = a;
-  out.insert(out.end(), b.begin(), b.end());
-  return out;
+// The key a subkey path names below a resolved handle: the path's names, and the key's path from its root.
+struct Below {
+  std::vector<std::u16string> names, path;
+};
+LONG PathBelow(const Target& t, const char16_t* subKey, Below& below) {
+  if (LONG rc = SubkeyNames(subKey, below.names)) return rc;
+  below.path = t.path;
+  below.path.insert(below.path.end(), below.names.begin(), below.names.end());
+  return ERROR_SUCCESS;
 }
 
 // The common answer of value queries: size only, data, or ERROR_MORE_DATA with the size needed.
@@ -79,12 +83,12 @@ LONG OpenKey(HKEY base, const char16_t* subKey, REGSAM sam, PHKEY result) {
   *result = nullptr;
   auto& r = Registry::Get();
   return r.Read(base, 0, [&](const Target& t) -> LONG {
-    std::vector<std::u16string> names;
-    if (LONG rc = SubkeyNames(subKey, names)) return rc;
-    if (r.Refused(t.root, Concat(t.path, names), control::RegistryRefusal::Open)) return ERROR_ACCESS_DENIED;
+    Below below;
+    if (LONG rc = PathBelow(t, subKey, below)) return rc;
+    if (r.Refused(t.root, below.path, control::RegistryRefusal::Open)) return ERROR_ACCESS_DENIED;
     Key* key = t.key;
     std::vector<std::u16string> canonical = t.path;
-    for (const auto& name : names) {
+    for (const auto& name : below.names) {
       if (!(key = key->FindSubkey(name))) return ERROR_FILE_NOT_FOUND;
       canonical.push_back(key->Name());
     }
@@ -101,11 +105,11 @@ LONG CreateKey(HKEY base, const char16_t* subKey, REGSAM sam, PHKEY result, LPDW
   return r.Change(
       base, ERROR_ACCESS_DENIED,
       [&](Target& t, Edit& edit) -> LONG {
-        std::vector<std::u16string> names;
-        if (LONG rc = SubkeyNames(subKey, names)) return rc;
-        auto path = Concat(t.path, names);
-        if (path.size() > kMaxDepth) return ERROR_INVALID_PARAMETER;
-        if (r.Refused(t.root, path, control::RegistryRefusal::Create)) return ERROR_ACCESS_DENIED;
+        Below below;
+        if (LONG rc = PathBelow(t, subKey, below)) return rc;
+        const auto& names = below.names;
+        if (below.path.size() > kMaxDepth) return ERROR_INVALID_PARAMETER;
+        if (r.Refused(t.root, below.path, control::RegistryRefusal::Create)) return ERROR_ACCESS_DENIED;
         // Check before changing anything, so that a refused creation leaves no partial path behind.
         Key* key = t.key;
         size_t existing = 0;
@@ -127,19 +131,28 @@ LONG CreateKey(HKEY base, const char16_t* subKey, REGSAM sam, PHKEY result, LPDW
       [&] { *result = r.NewHandle(created.root, std::move(created.path), NormaliseAccess(sam)); });
 }
 
-LONG SetValue(HKEY h, const char16_t* name, DWORD type, std::vector<uint8_t> data) {
+// A change to the values of the key `h` opens: the handle must grant KEY_SET_VALUE and the key must not be
+// refused writing. body(Target&, Edit&): LONG.
+template <class Body>
+LONG ChangeValues(HKEY h, LONG usersAnswer, Body&& body) {
   auto& r = Registry::Get();
   return r.Change(
-      h, ERROR_ACCESS_DENIED,
+      h, usersAnswer,
       [&](Target& t, Edit& edit) -> LONG {
         if (!(t.access & KEY_SET_VALUE) || r.Refused(t.root, t.path, control::RegistryRefusal::Write))
           return ERROR_ACCESS_DENIED;
-        std::u16string valueName = name ? std::u16string(name) : std::u16string();
-        t.key->SetValue(valueName, type, std::move(data));
-        edit.sections = ValueSection(t.root, t.path, *t.key->FindValue(valueName));
-        return ERROR_SUCCESS;
+        return body(t, edit);
       },
       kNothingMore);
+}
+
+LONG SetValue(HKEY h, const char16_t* name, DWORD type, std::vector<uint8_t> data) {
+  return ChangeValues(h, ERROR_ACCESS_DENIED, [&](Target& t, Edit& edit) -> LONG {
+    std::u16string valueName = name ? std::u16string(name) : std::u16string();
+    t.key->SetValue(valueName, type, std::move(data));
+    edit.sections = ValueSection(t.root, t.path, *t.key->FindValue(valueName));
+    return ERROR_SUCCESS;
+  });
 }
 
 // A copy of the value found, made under the lock.
@@ -153,18 +166,12 @@ LONG QueryValue(HKEY h, const char16_t* name, Value& out) {
 }
 
 LONG DeleteValue(HKEY h, const char16_t* name) {
-  auto& r = Registry::Get();
-  return r.Change(
-      h, ERROR_FILE_NOT_FOUND,
-      [&](Target& t, Edit& edit) -> LONG {
-        if (!(t.access & KEY_SET_VALUE) || r.Refused(t.root, t.path, control::RegistryRefusal::Write))
-          return ERROR_ACCESS_DENIED;
-        std::u16string_view valueName = name ? std::u16string_view(name) : std::u16string_view();
-        if (!t.key->RemoveValue(valueName)) return ERROR_FILE_NOT_FOUND;
-        edit.sections = ValueDeletionSection(t.root, t.path, valueName);
-        return ERROR_SUCCESS;
-      },
-      kNothingMore);
+  return ChangeValues(h, ERROR_FILE_NOT_FOUND, [&](Target& t, Edit& edit) -> LONG {
+    std::u16string_view valueName = name ? std::u16string_view(name) : std::u16string_view();
+    if (!t.key->RemoveValue(valueName)) return ERROR_FILE_NOT_FOUND;
+    edit.sections = ValueDeletionSection(t.root, t.path, valueName);
+    return ERROR_SUCCESS;
+  });
 }
 
 LONG DeleteKey(HKEY base, const char16_t* subKey) {
@@ -173,11 +180,11 @@ LONG DeleteKey(HKEY base, const char16_t* subKey) {
   return r.Change(
       base, ERROR_FILE_NOT_FOUND,
       [&](Target& t, Edit& edit) -> LONG {
-        std::vector<std::u16string> names;
-        if (LONG rc = SubkeyNames(subKey, names)) return rc;
-        auto path = Concat(t.path, names);
-        if (path.empty()) return ERROR_ACCESS_DENIED;  // a root cannot be deleted
-        if (r.Refused(t.root, path, control::RegistryRefusal::Write)) return ERROR_ACCESS_DENIED;
+        Below below;
+        if (LONG rc = PathBelow(t, subKey, below)) return rc;
+        if (below.path.empty()) return ERROR_ACCESS_DENIED;  // a root cannot be deleted
+        if (r.Refused(t.root, below.path, control::RegistryRefusal::Write)) return ERROR_ACCESS_DENIED;
+        const auto& names = below.names;
         Key* parent = names.empty() ? r.Walk(t.root, {t.path.begin(), t.path.end() - 1}) : t.key;
         Key* key = t.key;
         std::vector<std::u16string> canonical = t.path;
