@@ -1,5 +1,5 @@
 // The emulated registry's hot paths: opening a key and reading a value, writing values to the shared file
-// (many into one key, and spread over many keys), and loading a large file.
+// (many into one key, and spread over many keys), loading a large file and files of hostile shape.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -137,6 +137,43 @@ void LoadLargeFile(benchmark::State& state) {
   std::filesystem::remove(file);
 }
 BENCHMARK(LoadLargeFile)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+// Hostile shapes of file: a key 512 levels deep (the most Windows allows) and a 10 MB value. Each
+// iteration reads the file whole and then changes one value, which writes the file.
+void LoadAndChangeHostileFile(benchmark::State& state, bool deep) {
+  const std::string file = BenchFile("hostile");
+  std::string key = "Software\\Hostile";
+  std::string text = "Windows Registry Editor Version 5.00\n\n";
+  if (deep) {
+    for (int level = 0; level < 510; ++level) key += "\\k" + std::to_string(level % 10);
+    text += "[HKEY_CURRENT_USER\\" + key + "]\n\"v\"=\"x\"\n";
+  } else {
+    text += "[HKEY_CURRENT_USER\\" + key + "]\n\"v\"=\"" + std::string(10 << 20, 'x') + "\"\n";
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+    state.ResumeTiming();
+    winsim::control::SetRegistryFile(file);
+    HKEY opened = nullptr;
+    DWORD data = 1;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, KEY_ALL_ACCESS, &opened) != ERROR_SUCCESS ||
+        RegSetValueExA(opened, "w", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&data), sizeof data) !=
+            ERROR_SUCCESS) {
+      state.SkipWithError("the file was not read or not written");
+      break;
+    }
+    RegCloseKey(opened);
+  }
+  winsim::control::SetRegistryFile("");
+  winsim::control::SetRegistryFile(file);
+  if (ValueCount(HKEY_CURRENT_USER, key) != 2) state.SkipWithError("the change is not in the file");
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+  winsim::control::SetRegistryFile("");
+  std::filesystem::remove(file);
+}
+BENCHMARK_CAPTURE(LoadAndChangeHostileFile, key_512_levels, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LoadAndChangeHostileFile, value_10_mb, false)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

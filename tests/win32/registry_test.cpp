@@ -224,6 +224,44 @@ TEST_F(RegistryTest, ErrorCodes) {
   EXPECT_EQ(out, nullptr);
 }
 
+// Windows' limits: 512 levels of keys below a root, 255 characters a name; deeper or longer is refused and
+// creates nothing.
+TEST_F(RegistryTest, KeysNestAtMost512LevelsWithNamesOfAtMost255Characters) {
+  auto path = [](int levels) {
+    std::string p = "L";
+    for (int i = 1; i < levels; ++i) p += "\\L";
+    return p;
+  };
+  const struct {
+    const char* what;
+    std::string path;
+    LONG expected;
+  } cases[] = {
+      {"512 levels", path(512), ERROR_SUCCESS},
+      {"513 levels", path(513), ERROR_INVALID_PARAMETER},
+      {"a name of 255", "Long\\" + std::string(255, 'n'), ERROR_SUCCESS},
+      {"a name of 256", "Longer\\" + std::string(256, 'n'), ERROR_INVALID_PARAMETER},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    HKEY key = nullptr;
+    EXPECT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, c.path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                              nullptr),
+              c.expected);
+    if (key) open_.push_back(key);
+  }
+  HKEY deepest = Open(HKEY_CURRENT_USER, path(511).c_str(), KEY_ALL_ACCESS);
+  HKEY out = nullptr;
+  EXPECT_EQ(RegCreateKeyExA(deepest, "L\\L", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &out, nullptr),
+            ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Longer", 0, KEY_READ, &out), ERROR_FILE_NOT_FOUND);
+  // The text form of the deepest key reads back as the same registry.
+  std::string dump = winsim::control::DumpRegistry();
+  EXPECT_NE(dump.find("[HKEY_CURRENT_USER\\" + path(512) + "]\n"), std::string::npos);
+  ASSERT_EQ(winsim::control::ImportRegistryText(dump), std::nullopt);
+  EXPECT_EQ(winsim::control::DumpRegistry(), dump);
+}
+
 TEST_F(RegistryTest, EnumerationReportsMoreDataForShortBuffers) {
   HKEY key = Create(HKEY_CURRENT_USER, "Software\\Enum");
   Create(key, "LongSubkeyName");
