@@ -117,7 +117,9 @@ std::optional<std::string> RegistryFile::Refresh(Tree& tree, const Lock* lock) {
   if (lock && lock->fd() >= 0) {
     Stamp now = StampOf(lock->fd());
     if (loaded_ && now == stamp_) return error_;
-    return Load(tree, lock->fd(), now);
+    auto error = Load(tree, lock->fd(), now);
+    Hold(::open(path_.c_str(), O_RDONLY | O_CLOEXEC));  // the locked file: the name cannot move meanwhile
+    return error;
   }
   struct stat st;
   if (::stat(path_.c_str(), &st) != 0) {
@@ -125,6 +127,7 @@ std::optional<std::string> RegistryFile::Refresh(Tree& tree, const Lock* lock) {
     tree.Clear();
     error_.reset();
     Loaded(Stamp{}, "");
+    Hold(-1);
     return std::nullopt;
   }
   if (loaded_ && StampOf(st) == stamp_) return error_;
@@ -137,7 +140,8 @@ std::optional<std::string> RegistryFile::Refresh(Tree& tree, const Lock* lock) {
   while (::flock(fd, LOCK_SH) != 0 && errno == EINTR) {
   }
   auto error = Load(tree, fd, StampOf(fd));
-  ::close(fd);
+  ::flock(fd, LOCK_UN);
+  Hold(fd);
   return error;
 }
 
@@ -216,18 +220,21 @@ LONG RegistryFile::Rewrite(const Tree& tree) {
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   bool ok = fd >= 0 && WriteAll(fd, text);
   int error = errno;
-  Stamp now;
-  if (fd >= 0) {
-    now = StampOf(fd);
-    if (::close(fd) != 0 && ok) ok = false, error = errno;
-  }
+  Stamp now = fd >= 0 ? StampOf(fd) : Stamp{};
   if (ok && ::rename(temp.c_str(), path_.c_str()) != 0) ok = false, error = errno;
   if (!ok) {
+    if (fd >= 0) ::close(fd);
     ::unlink(temp.c_str());
     return Failed(error);
   }
   Loaded(now, text);
+  Hold(fd);
   return ERROR_SUCCESS;
+}
+
+void RegistryFile::Hold(int fd) {
+  if (held_ >= 0 && held_ != fd) ::close(held_);
+  held_ = fd;
 }
 
 LONG RegistryFile::Failed(int error) {

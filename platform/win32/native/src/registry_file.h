@@ -32,6 +32,11 @@ class RegistryFile {
     std::string removeIfEmpty_;  // the file this lock created, removed again when nothing was written
   };
 
+  RegistryFile() = default;
+  RegistryFile(const RegistryFile&) = delete;
+  RegistryFile& operator=(const RegistryFile&) = delete;
+  ~RegistryFile() { Hold(-1); }
+
   void Bind(std::string path);
   const std::string& Path() const { return path_; }
 
@@ -70,6 +75,7 @@ class RegistryFile {
   LONG Rewrite(const Tree& tree);
   LONG Append(int fd, std::string_view sections);
   LONG Failed(int error);
+  void Hold(int fd);
 
   std::string path_;
   bool loaded_ = false;
@@ -79,6 +85,9 @@ class RegistryFile {
   bool appendable_ = false;           // UTF-8 text of our own form, so that sections can be added at its end
   off_t compactSize_ = 0;             // the size when the file was last read whole or rewritten
   std::optional<std::string> error_;  // why the file as it stands cannot be used
+  // The file last read or written, kept open so that its inode number cannot pass to another file: a stamp
+  // that matches is then this very file.
+  int held_ = -1;
 };
 
 }  // namespace winsim::reg
