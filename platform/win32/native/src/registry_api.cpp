@@ -29,7 +29,7 @@ LONG SubkeyNames(const char16_t* subKey, std::vector<std::u16string>& names) {
   if (!view.empty() && view.front() == u'\\') return ERROR_BAD_PATHNAME;
   names = SplitPath(view);
   for (const auto& name : names)
-    if (name.size() > 255) return ERROR_INVALID_PARAMETER;
+    if (name.size() > kMaxKeyName) return ERROR_INVALID_PARAMETER;
   return ERROR_SUCCESS;
 }
 
