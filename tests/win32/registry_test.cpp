@@ -1,6 +1,8 @@
 // Tests of the emulated registry: keys and values under the three roots, the error codes, access rights,
 // injected refusals, the .reg text form and the backing file.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -667,6 +669,34 @@ TEST_F(RegistryFileTest, ProcessesTakingTurnsOnALargeFileSeeEveryChange) {
   EXPECT_EQ(listed.find("    Mine 0    "), std::string::npos);
   EXPECT_LT(listed.find("    Mine 999    "), listed.find("    Theirs 3    REG_DWORD    0x4d\n"));
   EXPECT_EQ(listed.find("    Mine 1    "), listed.find("    REG_DWORD    ") - 10);
+}
+
+// The lock a change holds is on its registry file: another process changing that file waits for it, one
+// changing another registry file in the same folder does not.
+TEST_F(RegistryFileTest, AChangeLocksItsFileAndNotItsFolder) {
+  const char* bin = std::getenv("QP_BIN_DIR");
+  ASSERT_NE(bin, nullptr) << "QP_BIN_DIR names the folder of the reg tool";
+  const std::string other = (dir_ / "other.reg").string();
+  auto add = [&](const std::string& file, const char* value) {
+    return "WINSIM_REGISTRY='" + file + "' timeout 20 '" + bin + "/reg' add 'HKCU\\Software\\L' /v " + value +
+           " /d x /f >/dev/null";
+  };
+  ASSERT_EQ(std::system(add(file_, "First").c_str()), 0);
+  const std::string before = Read(file_);
+  int fd = ::open(file_.c_str(), O_RDWR | O_CLOEXEC);  // not inherited: closing it must release the lock
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX), 0);  // as a writer of this file holds it amid a change
+  EXPECT_EQ(std::system(add(other, "Beside").c_str()), 0);
+  std::FILE* waiting = ::popen(add(file_, "Second").c_str(), "r");
+  ASSERT_NE(waiting, nullptr);
+  ::usleep(200 * 1000);
+  EXPECT_EQ(Read(file_), before);
+  ::close(fd);
+  EXPECT_EQ(::pclose(waiting), 0);
+  winsim::control::SetRegistryFile(file_);
+  HKEY key = Open(HKEY_CURRENT_USER, "Software\\L", KEY_READ);
+  EXPECT_EQ(GetString(key, "First"), "x");
+  EXPECT_EQ(GetString(key, "Second"), "x");
 }
 
 // A second process, the reg tool, writes and reads the same file as this process.
