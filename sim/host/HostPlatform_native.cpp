@@ -29,6 +29,10 @@ bool SetRegistryFile(const std::string& path) {
   return true;
 }
 
+std::optional<std::string> RegistryLoadError() {
+  return winsim::control::RegistryLoadError();
+}
+
 bool DialogsRecorded() {
   return true;
 }

@@ -100,6 +100,9 @@ bool SetProcessImagePath(const std::string&) {
 bool SetRegistryFile(const std::string&) {
   return false;
 }
+std::optional<std::string> RegistryLoadError() {
+  return std::nullopt;
+}
 bool DialogsRecorded() {
   return hookInstalled;
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "qp/com/registry.h"
 #include "qp/com/result.h"
 #include "qp/com/strings.h"
 #include "qp/com/unique.h"
@@ -15,27 +16,10 @@ namespace {
 
 std::vector<PluginListEntry> ReadRoot(HKEY root, const char* rootName) {
   std::vector<PluginListEntry> entries;
-  qp::com::UniqueHKey key;
-  if (RegOpenKeyExA(root, kPluginListKey, 0, KEY_READ, key.put()) != ERROR_SUCCESS) return entries;
-  for (DWORD index = 0;; ++index) {
-    char name[16384];
-    DWORD nameLength = sizeof name;
-    DWORD type = 0;
-    DWORD dataSize = 0;
-    LONG status = RegEnumValueA(key.get(), index, name, &nameLength, nullptr, &type, nullptr, &dataSize);
-    if (status == ERROR_NO_MORE_ITEMS) break;
-    if (status != ERROR_SUCCESS && status != ERROR_MORE_DATA) break;
-    if (type != REG_SZ) continue;
-    std::string data(dataSize + 1, '\0');
-    DWORD size = static_cast<DWORD>(data.size());
-    nameLength = sizeof name;
-    if (RegEnumValueA(key.get(), index, name, &nameLength, nullptr, &type,
-                      reinterpret_cast<BYTE*>(data.data()), &size) != ERROR_SUCCESS)
-      continue;
-    data.resize(std::min<std::size_t>(size, data.size()));
-    while (!data.empty() && data.back() == '\0') data.pop_back();
-    entries.push_back({rootName, std::string(name, nameLength), data});
-  }
+  qp::com::UniqueHKey key = qp::com::reg::TryOpenKey(root, kPluginListKey);
+  if (!key) return entries;
+  for (const auto& value : qp::com::reg::Values<char>(key.get()))
+    if (value.type == REG_SZ) entries.push_back({rootName, value.name, *qp::com::reg::StringOf(value)});
   return entries;
 }
 

@@ -88,6 +88,11 @@ sim::Store StandardStore() {
 int Run(const Arguments& args) {
   if (args.registry && !sim::hostplatform::SetRegistryFile(*args.registry))
     std::cerr << "oehost: --registry is ignored on this platform\n";
+  // A registry file that cannot be read is the user's to mend: never run on (or write) an empty one.
+  if (auto error = sim::hostplatform::RegistryLoadError()) {
+    std::cerr << "oehost: " << *error << "\n";
+    return kExitScriptError;
+  }
   if (args.as && !sim::hostplatform::SetProcessImagePath(ImagePathFor(*args.as)))
     std::cerr << "oehost: --as is ignored on this platform (the process is " << ProcessFileName() << ")\n";
 

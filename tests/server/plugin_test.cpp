@@ -14,6 +14,7 @@
 #include "oeapi/Contract.h"
 #include "plugin/TestPluginControl.h"
 #include "qp/com/com_ptr.h"
+#include "qp/com/registry.h"
 #include "sim/Simulator.h"
 #include "winsim/control.h"
 
@@ -65,38 +66,19 @@ const Library& Plugin() {
 }
 
 std::optional<std::string> ReadValue(HKEY root, const std::string& key, const std::string& name) {
-  HKEY opened = nullptr;
-  if (RegOpenKeyExA(root, key.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS) return std::nullopt;
-  char data[1024] = "";
-  DWORD size = sizeof data;
-  DWORD type = 0;
-  const LONG status = RegQueryValueExA(opened, name.empty() ? nullptr : name.c_str(), nullptr, &type,
-                                       reinterpret_cast<BYTE*>(data), &size);
-  RegCloseKey(opened);
-  if (status != ERROR_SUCCESS || type != REG_SZ) return std::nullopt;
-  return std::string(data);
+  auto opened = qp::com::reg::TryOpenKey(root, key);
+  auto value = opened ? qp::com::reg::TryGetValue(opened.get(), name) : std::nullopt;
+  if (!value || value->type != REG_SZ) return std::nullopt;
+  return qp::com::reg::StringOf(*value);
 }
 
 bool KeyExists(HKEY root, const std::string& key) {
-  HKEY opened = nullptr;
-  if (RegOpenKeyExA(root, key.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS) return false;
-  RegCloseKey(opened);
-  return true;
+  return static_cast<bool>(qp::com::reg::TryOpenKey(root, key));
 }
 
 std::vector<std::string> ValueNames(HKEY root, const std::string& key) {
-  std::vector<std::string> names;
-  HKEY opened = nullptr;
-  if (RegOpenKeyExA(root, key.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS) return names;
-  for (DWORD index = 0;; ++index) {
-    char name[256] = "";
-    DWORD length = sizeof name;
-    if (RegEnumValueA(opened, index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
-      break;
-    names.emplace_back(name, length);
-  }
-  RegCloseKey(opened);
-  return names;
+  auto opened = qp::com::reg::TryOpenKey(root, key);
+  return opened ? qp::com::reg::ValueNames<char>(opened.get()) : std::vector<std::string>{};
 }
 
 void WriteValue(HKEY root, const std::string& key, const std::string& name, const std::string& data) {

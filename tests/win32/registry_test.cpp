@@ -1,8 +1,13 @@
 // Tests of the emulated registry: keys and values under the three roots, the error codes, access rights,
 // injected refusals, the .reg text form and the backing file.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -221,6 +226,44 @@ TEST_F(RegistryTest, ErrorCodes) {
   EXPECT_EQ(out, nullptr);
 }
 
+// Windows' limits: 512 levels of keys below a root, 255 characters a name; deeper or longer is refused and
+// creates nothing.
+TEST_F(RegistryTest, KeysNestAtMost512LevelsWithNamesOfAtMost255Characters) {
+  auto path = [](int levels) {
+    std::string p = "L";
+    for (int i = 1; i < levels; ++i) p += "\\L";
+    return p;
+  };
+  const struct {
+    const char* what;
+    std::string path;
+    LONG expected;
+  } cases[] = {
+      {"512 levels", path(512), ERROR_SUCCESS},
+      {"513 levels", path(513), ERROR_INVALID_PARAMETER},
+      {"a name of 255", "Long\\" + std::string(255, 'n'), ERROR_SUCCESS},
+      {"a name of 256", "Longer\\" + std::string(256, 'n'), ERROR_INVALID_PARAMETER},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    HKEY key = nullptr;
+    EXPECT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, c.path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                              nullptr),
+              c.expected);
+    if (key) open_.push_back(key);
+  }
+  HKEY deepest = Open(HKEY_CURRENT_USER, path(511).c_str(), KEY_ALL_ACCESS);
+  HKEY out = nullptr;
+  EXPECT_EQ(RegCreateKeyExA(deepest, "L\\L", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &out, nullptr),
+            ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Longer", 0, KEY_READ, &out), ERROR_FILE_NOT_FOUND);
+  // The text form of the deepest key reads back as the same registry.
+  std::string dump = winsim::control::DumpRegistry();
+  EXPECT_NE(dump.find("[HKEY_CURRENT_USER\\" + path(512) + "]\n"), std::string::npos);
+  ASSERT_EQ(winsim::control::ImportRegistryText(dump), std::nullopt);
+  EXPECT_EQ(winsim::control::DumpRegistry(), dump);
+}
+
 TEST_F(RegistryTest, EnumerationReportsMoreDataForShortBuffers) {
   HKEY key = Create(HKEY_CURRENT_USER, "Software\\Enum");
   Create(key, "LongSubkeyName");
@@ -373,6 +416,36 @@ class RegistryFileTest : public RegistryTest {
   std::string file_;
 };
 
+std::u16string Wide(const std::string& ascii) {
+  return std::u16string(ascii.begin(), ascii.end());
+}
+
+// The values of a key in enumeration order, as "name=data" for DWORD data.
+std::vector<std::string> DwordValues(HKEY key) {
+  std::vector<std::string> values;
+  for (DWORD i = 0;; ++i) {
+    char16_t name[64];
+    DWORD chars = 64, type = 0, data = 0, size = sizeof data;
+    if (RegEnumValueW(key, i, name, &chars, nullptr, &type, reinterpret_cast<BYTE*>(&data), &size) !=
+        ERROR_SUCCESS)
+      break;
+    values.push_back(std::string(name, name + chars) + "=" + std::to_string(data));
+  }
+  return values;
+}
+
+// What a shell command prints; its exit code in *exitCode (-1 when it did not exit).
+std::string Output(const std::string& command, int* exitCode = nullptr) {
+  std::FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return "";
+  std::string output;
+  char chunk[4096];
+  while (size_t n = std::fread(chunk, 1, sizeof chunk, pipe)) output.append(chunk, n);
+  int status = ::pclose(pipe);
+  if (exitCode) *exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return output;
+}
+
 TEST_F(RegistryFileTest, ChangesAreWrittenAtOnceAndChangesOnDiskAreReadAgain) {
   winsim::control::SetRegistryFile(file_);
   HKEY key = Create(HKEY_CURRENT_USER, "Software\\Shared");
@@ -392,18 +465,84 @@ TEST_F(RegistryFileTest, ChangesAreWrittenAtOnceAndChangesOnDiskAreReadAgain) {
   EXPECT_FALSE(std::filesystem::exists(file_ + ".tmp." + std::to_string(::getpid())));
 }
 
-TEST_F(RegistryFileTest, MalformedFileStartsEmptyAndIsKept) {
-  std::ofstream(file_) << "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\X]\n\"a\"=what\n";
-  winsim::control::SetRegistryFile(file_);
-  ::testing::internal::CaptureStderr();
-  HKEY key = nullptr;
-  EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "X", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
-  std::string error = ::testing::internal::GetCapturedStderr();
-  EXPECT_NE(error.find("line 4: unrecognised value data 'what'"), std::string::npos) << error;
-  EXPECT_NE(error.find(file_), std::string::npos) << error;
-  Create(HKEY_CURRENT_USER, "Y");
-  EXPECT_NE(Read(file_ + ".bad").find("\"a\"=what"), std::string::npos);
-  EXPECT_NE(Read(file_).find("[HKEY_CURRENT_USER\\Y]"), std::string::npos);
+// Registry files no program may use; the deep key is far beyond the stack's reach if anything recursed over
+// it.
+struct MalformedFile {
+  const char* what;
+  std::string body;   // after the header line and a blank line
+  std::string error;  // what the refusal says after the file's name
+};
+std::vector<MalformedFile> MalformedFiles() {
+  std::string deep = "[HKEY_CURRENT_USER";
+  for (int i = 0; i < 30000; ++i) deep += "\\k";
+  return {
+      {"bad data", "[HKEY_CURRENT_USER\\X]\n\"a\"=what\n", "line 4: unrecognised value data 'what'"},
+      {"30,000 levels", "[HKEY_CURRENT_USER\\Ok]\n\n" + deep + "]\n", "line 5: key nested too deep"},
+      {"a long name", "[HKEY_CURRENT_USER\\" + std::string(256, 'n') + "]\n",
+       "line 3: key name longer than 255 characters"},
+  };
+}
+
+// Every call on such a file answers ERROR_BADDB; the file is left byte for byte and nothing is written
+// beside it, until the user mends it.
+TEST_F(RegistryFileTest, MalformedFileIsRefusedAndLeftUntouched) {
+  for (const auto& c : MalformedFiles()) {
+    SCOPED_TRACE(c.what);
+    const std::string text = "Windows Registry Editor Version 5.00\n\n" + c.body;
+    std::ofstream(file_, std::ios::binary | std::ios::trunc) << text;
+    winsim::control::SetRegistryFile(file_);
+    HKEY key = nullptr;
+    EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "X", 0, KEY_READ, &key), ERROR_BADDB);
+    EXPECT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Y", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_BADDB);
+    EXPECT_EQ(RegSetValueExA(HKEY_CURRENT_USER, "v", 0, REG_SZ, reinterpret_cast<const BYTE*>("x"), 2),
+              ERROR_BADDB);
+    EXPECT_EQ(key, nullptr);
+    auto error = winsim::control::RegistryLoadError();
+    ASSERT_TRUE(error.has_value());
+    EXPECT_NE(error->find("registry file '" + file_ + "', " + c.error), std::string::npos) << *error;
+    EXPECT_EQ(winsim::control::ImportRegistryText("Windows Registry Editor Version 5.00\n"), error);
+    EXPECT_EQ(Read(file_), text);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1);
+  }
+  // Mended by the user, the file is read again at the next call.
+  std::ofstream(file_, std::ios::binary | std::ios::trunc)
+      << "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\X]\n\"a\"=\"b\"\n";
+  HKEY key = Open(HKEY_CURRENT_USER, "X", KEY_READ);
+  EXPECT_EQ(GetString(key, "a"), "b");
+  EXPECT_EQ(winsim::control::RegistryLoadError(), std::nullopt);
+}
+
+// The tools and the host refuse such a file with exit 2, naming it and the line, and leave it as it was.
+TEST_F(RegistryFileTest, ProgramsRefuseAMalformedFile) {
+  const char* bin = std::getenv("QP_BIN_DIR");
+  ASSERT_NE(bin, nullptr) << "QP_BIN_DIR names the folder of the tools";
+  const struct {
+    const char* program;
+    std::string arguments;
+  } programs[] = {
+      {"regsvr32", "/s missing.so"},
+      {"reg", "add HKCU\\Software\\Y /v n /d x /f"},
+      {"reg", "query HKCU\\X"},
+      {"oehost", "--registry '" + file_ + "'"},
+  };
+  for (const auto& f : MalformedFiles()) {
+    const std::string text = "Windows Registry Editor Version 5.00\n\n" + f.body;
+    std::ofstream(file_, std::ios::binary | std::ios::trunc) << text;
+    for (const auto& p : programs) {
+      SCOPED_TRACE(std::string(f.what) + ": " + p.program + " " + p.arguments);
+      std::string command = "WINSIM_REGISTRY='" + file_ + "' '" + bin + "/" + p.program + "' " + p.arguments +
+                            " 2>&1 >/dev/null";
+      int exitCode = 0;
+      std::string errors = Output(command, &exitCode);
+      EXPECT_EQ(exitCode, 2);
+      EXPECT_NE(errors.find("registry file '" + file_ + "', " + f.error), std::string::npos) << errors;
+      EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
+      EXPECT_EQ(errors.find("runtime error"), std::string::npos) << errors;
+      EXPECT_EQ(Read(file_), text);
+      EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1);
+    }
+  }
 }
 
 TEST_F(RegistryFileTest, EnvironmentNamesTheFileAndWriteFailuresAreReported) {
@@ -427,6 +566,139 @@ TEST_F(RegistryFileTest, EnvironmentNamesTheFileAndWriteFailuresAreReported) {
   EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\X", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
 }
 
+// A writer killed (SIGKILL) right after a write returned has lost nothing it was told was done: another
+// process finds every value, in order, in a file regedit reads the same way. Killed amid a run of writes, it
+// leaves every acknowledged value and then an unbroken run of the next ones.
+TEST_F(RegistryFileTest, AWriterKilledAfterAWriteReturnedLosesNothing) {
+  const char* bin = std::getenv("QP_BIN_DIR");
+  ASSERT_NE(bin, nullptr) << "QP_BIN_DIR names the folder of the reg tool";
+  constexpr int kValues = 10000;
+  const struct {
+    const char* what;
+    int killAfter;
+  } cases[] = {{"after the last write", kValues}, {"amid the writes", 4321}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(file_);
+    int acks[2];
+    ASSERT_EQ(::pipe(acks), 0);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(acks[0]);
+      winsim::control::SetRegistryFile(file_);
+      HKEY key = nullptr;
+      if (RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Many", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                          nullptr) != ERROR_SUCCESS)
+        ::_exit(3);
+      for (int i = 0; i < kValues; ++i) {
+        DWORD data = static_cast<DWORD>(i);
+        if (RegSetValueExW(key, Wide("Value " + std::to_string(i)).c_str(), 0, REG_DWORD,
+                           reinterpret_cast<const BYTE*>(&data), sizeof data) != ERROR_SUCCESS)
+          ::_exit(4);
+        if (i + 1 == c.killAfter && ::write(acks[1], &data, sizeof data) != sizeof data) ::_exit(5);
+      }
+      for (;;) ::pause();
+    }
+    ::close(acks[1]);
+    DWORD acknowledged = 0;
+    ASSERT_EQ(::read(acks[0], &acknowledged, sizeof acknowledged), static_cast<ssize_t>(sizeof acknowledged));
+    ::kill(child, SIGKILL);
+    ::close(acks[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself: " << status;
+
+    winsim::control::SetRegistryFile(file_);
+    ASSERT_EQ(winsim::control::RegistryLoadError(), std::nullopt);
+    std::vector<std::string> values = DwordValues(Open(HKEY_CURRENT_USER, "Software\\Many", KEY_READ));
+    ASSERT_GE(values.size(), static_cast<size_t>(c.killAfter));
+    for (size_t i = 0; i < values.size(); ++i)
+      ASSERT_EQ(values[i], "Value " + std::to_string(i) + "=" + std::to_string(i));
+    if (c.killAfter == kValues) {
+      std::string listed =
+          Output("WINSIM_REGISTRY='" + file_ + "' '" + bin + "/reg' query 'HKCU\\Software\\Many'");
+      size_t rows = 0;
+      for (size_t at = 0; (at = listed.find("    REG_DWORD    ", at)) != std::string::npos; ++at) ++rows;
+      EXPECT_EQ(rows, static_cast<size_t>(kValues));
+      EXPECT_NE(listed.find("    Value 9999    REG_DWORD    0x270f\n"), std::string::npos);
+    }
+    // Read as regedit reads it, the file holds the same registry.
+    std::string dump = winsim::control::DumpRegistry();
+    winsim::control::SetRegistryFile("");
+    ASSERT_EQ(winsim::control::ImportRegistryText(Read(file_)), std::nullopt);
+    EXPECT_EQ(winsim::control::DumpRegistry(), dump);
+  }
+}
+
+// Processes take turns on a file past the size at which changes are appended: each reads what the others
+// added, and concurrent writers lose nothing.
+TEST_F(RegistryFileTest, ProcessesTakingTurnsOnALargeFileSeeEveryChange) {
+  const char* bin = std::getenv("QP_BIN_DIR");
+  ASSERT_NE(bin, nullptr) << "QP_BIN_DIR names the folder of the reg tool";
+  winsim::control::SetRegistryFile(file_);
+  HKEY key = Create(HKEY_CURRENT_USER, "Software\\Turns");
+  std::vector<std::string> expected;
+  for (int i = 0; i < 1000; ++i) {
+    DWORD data = static_cast<DWORD>(i);
+    ASSERT_EQ(RegSetValueExA(key, ("Mine " + std::to_string(i)).c_str(), 0, REG_DWORD,
+                             reinterpret_cast<const BYTE*>(&data), sizeof data),
+              ERROR_SUCCESS);
+    expected.push_back("Mine " + std::to_string(i) + "=" + std::to_string(i));
+  }
+  ASSERT_GT(std::filesystem::file_size(file_), 4u * 1024);
+  std::string writers = "(";
+  for (int i = 0; i < 8; ++i)
+    writers += "WINSIM_REGISTRY='" + file_ + "' '" + bin + "/reg' add 'HKCU\\Software\\Turns' /v 'Theirs " +
+               std::to_string(i) + "' /t REG_DWORD /d " + std::to_string(i) + " /f >/dev/null & ";
+  ASSERT_EQ(std::system((writers + "wait)").c_str()), 0);
+  std::vector<std::string> values = DwordValues(key);
+  ASSERT_EQ(values.size(), 1008u);
+  EXPECT_TRUE(std::equal(expected.begin(), expected.end(), values.begin()));
+  std::vector<std::string> theirs(values.begin() + 1000, values.end());
+  std::sort(theirs.begin(), theirs.end());
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(theirs[i], "Theirs " + std::to_string(i) + "=" + std::to_string(i));
+
+  // A value of theirs set again keeps its place; the next process sees every change in order.
+  DWORD data = 77;
+  ASSERT_EQ(RegSetValueExA(key, "THEIRS 3", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&data), sizeof data),
+            ERROR_SUCCESS);
+  ASSERT_EQ(RegDeleteValueA(key, "Mine 0"), ERROR_SUCCESS);
+  std::string listed =
+      Output("WINSIM_REGISTRY='" + file_ + "' '" + bin + "/reg' query 'HKCU\\Software\\Turns'");
+  EXPECT_EQ(listed.find("    Mine 0    "), std::string::npos);
+  EXPECT_LT(listed.find("    Mine 999    "), listed.find("    Theirs 3    REG_DWORD    0x4d\n"));
+  EXPECT_EQ(listed.find("    Mine 1    "), listed.find("    REG_DWORD    ") - 10);
+}
+
+// The lock a change holds is on its registry file: another process changing that file waits for it, one
+// changing another registry file in the same folder does not.
+TEST_F(RegistryFileTest, AChangeLocksItsFileAndNotItsFolder) {
+  const char* bin = std::getenv("QP_BIN_DIR");
+  ASSERT_NE(bin, nullptr) << "QP_BIN_DIR names the folder of the reg tool";
+  const std::string other = (dir_ / "other.reg").string();
+  auto add = [&](const std::string& file, const char* value) {
+    return "WINSIM_REGISTRY='" + file + "' timeout 20 '" + bin + "/reg' add 'HKCU\\Software\\L' /v " + value +
+           " /d x /f >/dev/null";
+  };
+  ASSERT_EQ(std::system(add(file_, "First").c_str()), 0);
+  const std::string before = Read(file_);
+  int fd = ::open(file_.c_str(), O_RDWR | O_CLOEXEC);  // not inherited: closing it must release the lock
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX), 0);  // as a writer of this file holds it amid a change
+  EXPECT_EQ(std::system(add(other, "Beside").c_str()), 0);
+  std::FILE* waiting = ::popen(add(file_, "Second").c_str(), "r");
+  ASSERT_NE(waiting, nullptr);
+  ::usleep(200 * 1000);
+  EXPECT_EQ(Read(file_), before);
+  ::close(fd);
+  EXPECT_EQ(::pclose(waiting), 0);
+  winsim::control::SetRegistryFile(file_);
+  HKEY key = Open(HKEY_CURRENT_USER, "Software\\L", KEY_READ);
+  EXPECT_EQ(GetString(key, "First"), "x");
+  EXPECT_EQ(GetString(key, "Second"), "x");
+}
+
 // A second process, the reg tool, writes and reads the same file as this process.
 TEST_F(RegistryFileTest, AnotherProcessSeesWhatThisOneWroteAndTheReverse) {
   const char* bin = std::getenv("QP_BIN_DIR");
@@ -437,12 +709,9 @@ TEST_F(RegistryFileTest, AnotherProcessSeesWhatThisOneWroteAndTheReverse) {
 
   std::string command =
       "WINSIM_REGISTRY='" + file_ + "' '" + bin + "/reg' query 'HKLM\\Software\\Nektra\\OEAPI\\Plugins'";
-  std::FILE* pipe = ::popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::string output;
-  char chunk[256];
-  while (size_t n = std::fread(chunk, 1, sizeof chunk, pipe)) output.append(chunk, n);
-  EXPECT_EQ(::pclose(pipe), 0);
+  int exitCode = -1;
+  std::string output = Output(command, &exitCode);
+  EXPECT_EQ(exitCode, 0);
   EXPECT_EQ(output,
             "\nHKEY_LOCAL_MACHINE\\Software\\Nektra\\OEAPI\\Plugins\n"
             "    Quillpost (QuillpostOE.QuillpostOEClass)    REG_SZ    QuillpostOE.QuillpostOEClass\n\n");

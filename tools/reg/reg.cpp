@@ -12,6 +12,7 @@
 
 #include <winapi.h>
 
+#include "qp/com/registry.h"
 #include "winsim/control.h"
 
 namespace {
@@ -55,22 +56,7 @@ bool SameName(const std::u16string& a, const std::u16string& b) {
   return true;
 }
 
-// An open key that closes itself.
-class Key {
- public:
-  Key() = default;
-  explicit Key(HKEY h) : h_(h) {}
-  Key(const Key&) = delete;
-  Key& operator=(const Key&) = delete;
-  ~Key() {
-    if (h_) RegCloseKey(h_);
-  }
-  HKEY get() const { return h_; }
-  HKEY* put() { return &h_; }
-
- private:
-  HKEY h_ = nullptr;
-};
+using Key = qp::com::UniqueHKey;
 
 struct KeyName {
   HKEY root;
@@ -158,47 +144,12 @@ std::string FormatData(DWORD type, const std::vector<BYTE>& data) {
   return out;
 }
 
-struct ValueEntry {
-  std::u16string name;
-  DWORD type;
-  std::vector<BYTE> data;
-};
-
-std::vector<ValueEntry> ReadValues(HKEY key) {
-  std::vector<ValueEntry> values;
-  DWORD maxName = 0, maxData = 0;
-  if (RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &maxName, &maxData,
-                       nullptr, nullptr) != ERROR_SUCCESS)
-    return values;
-  for (DWORD i = 0;; ++i) {
-    std::u16string name(maxName + 1, u'\0');
-    std::vector<BYTE> data(maxData);
-    DWORD nameChars = maxName + 1, dataSize = maxData, type = 0;
-    if (RegEnumValueW(key, i, name.data(), &nameChars, nullptr, &type, data.data(), &dataSize) !=
-        ERROR_SUCCESS)
-      break;
-    name.resize(nameChars);
-    data.resize(dataSize);
-    values.push_back({std::move(name), type, std::move(data)});
-  }
-  return values;
+std::vector<qp::com::reg::WValue> ReadValues(HKEY key) {
+  return qp::com::reg::Values<char16_t>(key);
 }
 
 std::vector<std::u16string> ReadSubkeys(HKEY key) {
-  std::vector<std::u16string> names;
-  DWORD maxName = 0;
-  if (RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, &maxName, nullptr, nullptr, nullptr, nullptr,
-                       nullptr, nullptr) != ERROR_SUCCESS)
-    return names;
-  for (DWORD i = 0;; ++i) {
-    std::u16string name(maxName + 1, u'\0');
-    DWORD chars = maxName + 1;
-    if (RegEnumKeyExW(key, i, name.data(), &chars, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
-      break;
-    name.resize(chars);
-    names.push_back(std::move(name));
-  }
-  return names;
+  return qp::com::reg::SubkeyNames<char16_t>(key);
 }
 
 void PrintValue(const std::u16string& name, DWORD type, const std::vector<BYTE>& data) {
@@ -551,10 +502,17 @@ int main(int argc, char** argv) {
       return 0;
     }
   }
+  if (op != "QUERY" && op != "ADD" && op != "DELETE" && op != "EXPORT") {
+    std::cerr << "ERROR: Invalid syntax.\nType \"REG /?\" for usage.\n";
+    return 1;
+  }
+  // A registry file that cannot be read is left for the user to mend; nothing is read from it or written.
+  if (auto error = winsim::control::RegistryLoadError()) {
+    std::cerr << "ERROR: " << *error << "\n";
+    return 2;
+  }
   if (op == "QUERY") return Query(args);
   if (op == "ADD") return Add(args);
   if (op == "DELETE") return Delete(args);
-  if (op == "EXPORT") return Export(args);
-  std::cerr << "ERROR: Invalid syntax.\nType \"REG /?\" for usage.\n";
-  return 1;
+  return Export(args);
 }

@@ -1,14 +1,23 @@
 // regsvr32: loads a library and calls its DllRegisterServer (or, with /u, DllUnregisterServer).
-// Exit codes: 0 success, 1 bad command line, 3 the library did not load, 4 no such entry point,
-// 5 the entry point returned anything but S_OK.
+// Exit codes: 0 success, 1 bad command line, 2 the registry file cannot be used (it is left as it is),
+// 3 the library did not load, 4 no such entry point, 5 the entry point returned anything but S_OK.
 #include <winapi.h>
 
 #include <cctype>
 #include <cstdio>
 
+#include "winsim/control.h"
+
 namespace {
 
-enum ExitCode { kSuccess = 0, kUsage = 1, kLoadFailed = 3, kNoEntryPoint = 4, kCallFailed = 5 };
+enum ExitCode {
+  kSuccess = 0,
+  kUsage = 1,
+  kBadRegistry = 2,
+  kLoadFailed = 3,
+  kNoEntryPoint = 4,
+  kCallFailed = 5
+};
 
 using EntryPoint = HRESULT(STDAPICALLTYPE*)();
 
@@ -41,6 +50,10 @@ int main(int argc, char** argv) {
     }
   }
   if (!library) return Usage();
+  if (auto error = winsim::control::RegistryLoadError()) {
+    std::fprintf(stderr, "regsvr32: %s\n", error->c_str());
+    return kBadRegistry;
+  }
 
   const char* entryName = unregister ? "DllUnregisterServer" : "DllRegisterServer";
   CoInitialize(nullptr);

@@ -3,7 +3,7 @@
 
 #include <utility>
 
-#include "qp/com/unique.h"
+#include "qp/com/registry.h"
 
 namespace vcl {
 namespace {
@@ -34,18 +34,6 @@ TRegDataType DataTypeToRegData(DWORD type) {
   }
 }
 
-// Appends the `count` names that enumName gives, in its order ("" for one it cannot read).
-template <class EnumName>
-void ReadNames(DWORD count, DWORD maxLength, std::vector<std::string>& strings, EnumName enumName) {
-  for (DWORD i = 0; i < count; ++i) {
-    std::string name(maxLength + 1, '\0');
-    DWORD length = maxLength + 1;
-    if (enumName(i, name.data(), &length) != ERROR_SUCCESS) length = 0;
-    name.resize(length);
-    strings.push_back(std::move(name));
-  }
-}
-
 [[noreturn]] void ReadError(const std::string& name) {
   throw ERegistryException(Format("Invalid data type for '%s'", name));
 }
@@ -67,37 +55,28 @@ void TRegistry::SetRootKey(HKEY rootKey) {
 }
 
 HKEY TRegistry::BaseKey(bool relative) const {
-  return currentKey_ == nullptr || !relative ? rootKey_ : currentKey_;
+  return !currentKey_ || !relative ? rootKey_ : currentKey_.get();
 }
 
-void TRegistry::ChangeKey(HKEY key, const std::string& path, bool relative) {
-  std::string fullPath = currentKey_ != nullptr && relative ? currentPath_ + "\\" + path : path;
+void TRegistry::ChangeKey(qp::com::UniqueHKey key, const std::string& path, bool relative) {
+  std::string fullPath = currentKey_ && relative ? currentPath_ + "\\" + path : path;
   CloseKey();
-  currentKey_ = key;
+  currentKey_ = std::move(key);
   currentPath_ = std::move(fullPath);
 }
 
-HKEY TRegistry::GetKey(const std::string& key) {
-  HKEY result = nullptr;
-  if (RegOpenKeyExA(BaseKey(IsRelative(key)), PathOf(key).c_str(), 0, access_, &result) != ERROR_SUCCESS)
-    return nullptr;
-  return result;
+qp::com::UniqueHKey TRegistry::GetKey(const std::string& key) {
+  return qp::com::reg::TryOpenKey(BaseKey(IsRelative(key)), PathOf(key), access_);
 }
 
 bool TRegistry::OpenKey(const std::string& key, bool canCreate) {
   const bool relative = IsRelative(key);
   const std::string path = PathOf(key);
-  HKEY opened = nullptr;
-  LONG rc;
-  if (!canCreate || path.empty()) {
-    rc = RegOpenKeyExA(BaseKey(relative), path.c_str(), 0, access_, &opened);
-  } else {
-    DWORD disposition = 0;
-    rc = RegCreateKeyExA(BaseKey(relative), path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, access_,
-                         nullptr, &opened, &disposition);
-  }
-  if (rc != ERROR_SUCCESS) return false;
-  ChangeKey(opened, path, relative);
+  qp::com::UniqueHKey opened = !canCreate || path.empty()
+                                   ? qp::com::reg::TryOpenKey(BaseKey(relative), path, access_)
+                                   : qp::com::reg::TryCreateKey(BaseKey(relative), path, access_);
+  if (!opened) return false;
+  ChangeKey(std::move(opened), path, relative);
   return true;
 }
 
@@ -108,10 +87,9 @@ bool TRegistry::OpenKeyReadOnly(const std::string& key) {
   for (REGSAM rights :
        {static_cast<REGSAM>(KEY_READ), kStandardRightsRead | KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS,
         static_cast<REGSAM>(KEY_QUERY_VALUE)}) {
-    HKEY opened = nullptr;
-    if (RegOpenKeyExA(BaseKey(relative), path.c_str(), 0, rights, &opened) == ERROR_SUCCESS) {
+    if (auto opened = qp::com::reg::TryOpenKey(BaseKey(relative), path, rights)) {
       access_ = rights;
-      ChangeKey(opened, path, relative);
+      ChangeKey(std::move(opened), path, relative);
       return true;
     }
   }
@@ -119,51 +97,37 @@ bool TRegistry::OpenKeyReadOnly(const std::string& key) {
 }
 
 void TRegistry::CloseKey() {
-  if (currentKey_ == nullptr) return;
-  if (!lazyWrite_) RegFlushKey(currentKey_);
-  RegCloseKey(currentKey_);
-  currentKey_ = nullptr;
+  if (!currentKey_) return;
+  if (!lazyWrite_) RegFlushKey(currentKey_.get());
+  currentKey_.reset();
   currentPath_.clear();
 }
 
 bool TRegistry::CreateKey(const std::string& key) {
-  qp::com::UniqueHKey created;
-  DWORD disposition = 0;
-  if (RegCreateKeyExA(BaseKey(IsRelative(key)), PathOf(key).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                      KEY_ALL_ACCESS, nullptr, created.put(), &disposition) != ERROR_SUCCESS)
+  if (!qp::com::reg::TryCreateKey(BaseKey(IsRelative(key)), PathOf(key), KEY_ALL_ACCESS))
     throw ERegistryException(Format("Failed to create key %s", key));
   return true;
 }
 
 bool TRegistry::DeleteKey(const std::string& key) {
-  if (qp::com::UniqueHKey doomed(GetKey(key)); doomed) {
+  if (qp::com::UniqueHKey doomed = GetKey(key)) {
     // Subkeys go first, last to first, through this object with the doomed key made current.
-    const auto restore = qp::com::MakeScopeExit([this, oldKey = currentKey_] { currentKey_ = oldKey; });
-    currentKey_ = doomed.get();
-    TRegKeyInfo info;
-    if (GetKeyInfo(info)) {
-      for (DWORD i = info.NumSubKeys; i-- > 0;) {
-        std::string name(info.MaxSubKeyLen + 1, '\0');
-        DWORD length = info.MaxSubKeyLen + 1;
-        if (RegEnumKeyExA(doomed.get(), i, name.data(), &length, nullptr, nullptr, nullptr, nullptr) ==
-            ERROR_SUCCESS) {
-          name.resize(length);
-          DeleteKey(name);
-        }
-      }
-    }
+    currentKey_.swap(doomed);
+    const auto restore = qp::com::MakeScopeExit([&] { currentKey_.swap(doomed); });
+    const std::vector<std::string> names = GetKeyNames();
+    for (auto name = names.rbegin(); name != names.rend(); ++name) DeleteKey(*name);
   }
   return RegDeleteKeyA(BaseKey(IsRelative(key)), PathOf(key).c_str()) == ERROR_SUCCESS;
 }
 
 bool TRegistry::DeleteValue(const std::string& name) {
-  return RegDeleteValueA(currentKey_, name.c_str()) == ERROR_SUCCESS;
+  return RegDeleteValueA(currentKey_.get(), name.c_str()) == ERROR_SUCCESS;
 }
 
 bool TRegistry::KeyExists(const std::string& key) {
   REGSAM oldAccess = access_;
   access_ = kStandardRightsRead | KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS;
-  const qp::com::UniqueHKey probe(GetKey(key));
+  const qp::com::UniqueHKey probe = GetKey(key);
   access_ = oldAccess;
   return static_cast<bool>(probe);
 }
@@ -180,7 +144,7 @@ bool TRegistry::HasSubKeys() {
 
 bool TRegistry::GetKeyInfo(TRegKeyInfo& info) {
   info = TRegKeyInfo{};
-  return RegQueryInfoKeyA(currentKey_, nullptr, nullptr, nullptr, &info.NumSubKeys, &info.MaxSubKeyLen,
+  return RegQueryInfoKeyA(currentKey_.get(), nullptr, nullptr, nullptr, &info.NumSubKeys, &info.MaxSubKeyLen,
                           nullptr, &info.NumValues, &info.MaxValueLen, &info.MaxDataLen, nullptr,
                           nullptr) == ERROR_SUCCESS;
 }
@@ -189,7 +153,7 @@ bool TRegistry::GetDataInfo(const std::string& valueName, TRegDataInfo& info) {
   info = TRegDataInfo{};
   DWORD type = REG_NONE, size = 0;
   bool found =
-      RegQueryValueExA(currentKey_, valueName.c_str(), nullptr, &type, nullptr, &size) == ERROR_SUCCESS;
+      RegQueryValueExA(currentKey_.get(), valueName.c_str(), nullptr, &type, nullptr, &size) == ERROR_SUCCESS;
   info.RegData = DataTypeToRegData(type);
   info.DataSize = static_cast<int>(size);
   return found;
@@ -206,21 +170,11 @@ TRegDataType TRegistry::GetDataType(const std::string& valueName) {
 }
 
 void TRegistry::GetKeyNames(std::vector<std::string>& strings) {
-  strings.clear();
-  TRegKeyInfo info;
-  if (!GetKeyInfo(info)) return;
-  ReadNames(info.NumSubKeys, info.MaxSubKeyLen, strings, [&](DWORD i, char* name, DWORD* length) {
-    return RegEnumKeyExA(currentKey_, i, name, length, nullptr, nullptr, nullptr, nullptr);
-  });
+  strings = qp::com::reg::SubkeyNames<char>(currentKey_.get());
 }
 
 void TRegistry::GetValueNames(std::vector<std::string>& strings) {
-  strings.clear();
-  TRegKeyInfo info;
-  if (!GetKeyInfo(info)) return;
-  ReadNames(info.NumValues, info.MaxValueLen, strings, [&](DWORD i, char* name, DWORD* length) {
-    return RegEnumValueA(currentKey_, i, name, length, nullptr, nullptr, nullptr, nullptr);
-  });
+  strings = qp::com::reg::ValueNames<char>(currentKey_.get());
 }
 
 std::vector<std::string> TRegistry::GetKeyNames() {
@@ -237,7 +191,7 @@ std::vector<std::string> TRegistry::GetValueNames() {
 
 int TRegistry::GetData(const std::string& name, void* buffer, DWORD size, TRegDataType& regData) {
   DWORD type = REG_NONE;
-  if (RegQueryValueExA(currentKey_, name.c_str(), nullptr, &type, static_cast<BYTE*>(buffer), &size) !=
+  if (RegQueryValueExA(currentKey_.get(), name.c_str(), nullptr, &type, static_cast<BYTE*>(buffer), &size) !=
       ERROR_SUCCESS)
     throw ERegistryException(Format("Failed to get data for '%s'", name));
   regData = DataTypeToRegData(type);
@@ -245,20 +199,17 @@ int TRegistry::GetData(const std::string& name, void* buffer, DWORD size, TRegDa
 }
 
 void TRegistry::PutData(const std::string& name, const void* buffer, DWORD size, DWORD type) {
-  if (RegSetValueExA(currentKey_, name.c_str(), 0, type, static_cast<const BYTE*>(buffer), size) !=
+  if (RegSetValueExA(currentKey_.get(), name.c_str(), 0, type, static_cast<const BYTE*>(buffer), size) !=
       ERROR_SUCCESS)
     throw ERegistryException(Format("Failed to set data for '%s'", name));
 }
 
 std::string TRegistry::ReadString(const std::string& name) {
-  int length = GetDataSize(name);
-  if (length <= 0) return std::string();
-  std::string result(static_cast<size_t>(length), '\0');
-  TRegDataType regData;
-  GetData(name, result.data(), static_cast<DWORD>(length), regData);
-  if (regData != TRegDataType::rdString && regData != TRegDataType::rdExpandString) ReadError(name);
-  if (const size_t end = result.find('\0'); end != std::string::npos) result.resize(end);
-  return result;
+  auto value = qp::com::reg::TryGetValue(currentKey_.get(), name);
+  if (!value || value->data.empty()) return std::string();
+  auto text = qp::com::reg::StringOf(*value);
+  if (!text) ReadError(name);
+  return *text;
 }
 
 void TRegistry::WriteString(const std::string& name, const std::string& value) {

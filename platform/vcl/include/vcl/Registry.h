@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "qp/com/unique.h"
 #include "vcl/SysUtils.h"
 
 namespace vcl {
@@ -40,7 +41,7 @@ class TRegistry {
   void SetRootKey(HKEY rootKey);  // a different root closes the current key
   REGSAM Access() const noexcept { return access_; }
   void SetAccess(REGSAM access) noexcept { access_ = access; }
-  HKEY CurrentKey() const noexcept { return currentKey_; }
+  HKEY CurrentKey() const noexcept { return currentKey_.get(); }
   const std::string& CurrentPath() const noexcept { return currentPath_; }
   bool LazyWrite() const noexcept { return lazyWrite_; }
   void SetLazyWrite(bool lazyWrite) noexcept { lazyWrite_ = lazyWrite; }
@@ -77,14 +78,14 @@ class TRegistry {
 
  private:
   HKEY BaseKey(bool relative) const;
-  HKEY GetKey(const std::string& key);  // opened with Access, or nullptr
+  qp::com::UniqueHKey GetKey(const std::string& key);  // opened with Access, or empty
   // Makes `key` current; `path` is relative to the current path when `relative`.
-  void ChangeKey(HKEY key, const std::string& path, bool relative);
+  void ChangeKey(qp::com::UniqueHKey key, const std::string& path, bool relative);
   int GetData(const std::string& name, void* buffer, DWORD size, TRegDataType& regData);
   void PutData(const std::string& name, const void* buffer, DWORD size, DWORD type);
 
   HKEY rootKey_ = HKEY_CURRENT_USER;
-  HKEY currentKey_ = nullptr;
+  qp::com::UniqueHKey currentKey_;
   std::string currentPath_;
   REGSAM access_ = KEY_ALL_ACCESS;
   bool lazyWrite_ = true;

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "qp/com/registry.h"
 #include "winsim/ole.h"
 #include "winsim/registry.h"
 
@@ -20,34 +21,9 @@ std::u16string GuidText(REFGUID guid);
 // Braced form only, either case; nullopt for anything else.
 std::optional<GUID> ParseGuid(const char16_t* text);
 
-// A registry key closed on destruction.
-class Key {
- public:
-  Key() = default;
-  explicit Key(HKEY key) : key_(key) {}
-  Key(const Key&) = delete;
-  Key& operator=(const Key&) = delete;
-  Key(Key&& other) noexcept : key_(other.key_) { other.key_ = nullptr; }
-  Key& operator=(Key&& other) noexcept {
-    if (this != &other) {
-      if (key_) RegCloseKey(key_);
-      key_ = other.key_;
-      other.key_ = nullptr;
-    }
-    return *this;
-  }
-  ~Key() {
-    if (key_) RegCloseKey(key_);
-  }
-  HKEY get() const { return key_; }
-  explicit operator bool() const { return key_ != nullptr; }
-
- private:
-  HKEY key_ = nullptr;
-};
-
-Key OpenKey(HKEY root, const std::u16string& path);
-Key CreateKey(HKEY root, const std::u16string& path);
+// root\path opened for reading, or created; empty when that fails.
+qp::com::UniqueHKey OpenKey(HKEY root, const std::u16string& path);
+qp::com::UniqueHKey CreateKey(HKEY root, const std::u16string& path);
 // The string value `name` (empty = default value) of root\path; nullopt when the key or value is missing or
 // not a string.
 std::optional<std::u16string> ReadString(HKEY root, const std::u16string& path,

@@ -78,46 +78,23 @@ std::optional<GUID> ParseGuid(const char16_t* text) {
   return g;
 }
 
-Key OpenKey(HKEY root, const std::u16string& path) {
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return Key();
-  return Key(key);
+qp::com::UniqueHKey OpenKey(HKEY root, const std::u16string& path) {
+  return qp::com::reg::TryOpenKey(root, path, KEY_READ);
 }
 
-Key CreateKey(HKEY root, const std::u16string& path) {
-  HKEY key = nullptr;
-  if (RegCreateKeyExW(root, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key,
-                      nullptr) != ERROR_SUCCESS)
-    return Key();
-  return Key(key);
+qp::com::UniqueHKey CreateKey(HKEY root, const std::u16string& path) {
+  return qp::com::reg::TryCreateKey(root, path, KEY_ALL_ACCESS);
 }
 
 std::optional<std::u16string> ReadString(HKEY root, const std::u16string& path, const std::u16string& name) {
-  Key key = OpenKey(root, path);
-  if (!key) return std::nullopt;
-  DWORD type = 0;
-  DWORD size = 0;
-  const char16_t* valueName = name.empty() ? nullptr : name.c_str();
-  if (RegQueryValueExW(key.get(), valueName, nullptr, &type, nullptr, &size) != ERROR_SUCCESS)
-    return std::nullopt;
-  if (type != REG_SZ && type != REG_EXPAND_SZ) return std::nullopt;
-  std::vector<char16_t> data(size / sizeof(char16_t) + 1, 0);
-  DWORD got = static_cast<DWORD>(data.size() * sizeof(char16_t));
-  if (RegQueryValueExW(key.get(), valueName, nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &got) !=
-      ERROR_SUCCESS)
-    return std::nullopt;
-  data.resize(got / sizeof(char16_t));
-  while (!data.empty() && data.back() == 0) data.pop_back();
-  return std::u16string(data.begin(), data.end());
+  auto key = OpenKey(root, path);
+  return key ? qp::com::reg::TryGetString(key.get(), name) : std::nullopt;
 }
 
 bool WriteString(HKEY root, const std::u16string& path, const std::u16string& name,
                  const std::u16string& value) {
-  Key key = CreateKey(root, path);
-  if (!key) return false;
-  const char16_t* valueName = name.empty() ? nullptr : name.c_str();
-  return RegSetValueExW(key.get(), valueName, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                        static_cast<DWORD>((value.size() + 1) * sizeof(char16_t))) == ERROR_SUCCESS;
+  auto key = CreateKey(root, path);
+  return key && qp::com::reg::SetString(key.get(), name, value) == ERROR_SUCCESS;
 }
 
 namespace {

@@ -19,7 +19,23 @@ auto LowerBound(const std::vector<std::unique_ptr<Key>>& keys, std::u16string_vi
                           });
 }
 
+std::u16string Folded(std::u16string_view name) {
+  std::u16string out(name);
+  for (auto& c : out) c = cp::FoldCase(c);
+  return out;
+}
+
 }  // namespace
+
+Key::~Key() {
+  std::vector<std::unique_ptr<Key>> pending = std::move(subkeys_);
+  while (!pending.empty()) {
+    std::unique_ptr<Key> key = std::move(pending.back());
+    pending.pop_back();
+    for (auto& sub : key->subkeys_) pending.push_back(std::move(sub));
+    key->subkeys_.clear();  // so that this key's own destructor finds nothing below it
+  }
+}
 
 Key* Key::FindSubkey(std::u16string_view name) const {
   auto it = LowerBound(subkeys_, name);
@@ -40,33 +56,36 @@ bool Key::RemoveSubkey(std::u16string_view name) {
 }
 
 const Value* Key::FindValue(std::u16string_view name) const {
-  for (const auto& v : values_)
-    if (cp::EqualNoCase(v.name, name)) return &v;
-  return nullptr;
+  auto it = index_.find(Folded(name));
+  return it == index_.end() ? nullptr : &values_[it->second];
 }
 
 void Key::SetValue(std::u16string name, DWORD type, std::vector<uint8_t> data) {
-  for (auto& v : values_) {
-    if (cp::EqualNoCase(v.name, name)) {
-      v.type = type;  // the value keeps the case it was created with
-      v.data = std::move(data);
-      return;
-    }
+  auto [it, added] = index_.try_emplace(Folded(name), values_.size());
+  if (!added) {
+    Value& v = values_[it->second];
+    v.type = type;  // the value keeps the case it was created with
+    v.data = std::move(data);
+    return;
   }
   values_.push_back(Value{std::move(name), type, std::move(data)});
 }
 
 bool Key::RemoveValue(std::u16string_view name) {
-  auto it = std::find_if(values_.begin(), values_.end(),
-                         [&](const Value& v) { return cp::EqualNoCase(v.name, name); });
-  if (it == values_.end()) return false;
-  values_.erase(it);
+  auto it = index_.find(Folded(name));
+  if (it == index_.end()) return false;
+  size_t position = it->second;
+  index_.erase(it);
+  values_.erase(values_.begin() + static_cast<std::ptrdiff_t>(position));
+  for (auto& entry : index_)
+    if (entry.second > position) --entry.second;
   return true;
 }
 
 void Key::Clear() {
   subkeys_.clear();
   values_.clear();
+  index_.clear();
 }
 
 std::u16string FromUtf16Bytes(const std::vector<uint8_t>& bytes) {
@@ -101,7 +120,10 @@ std::vector<std::u16string> SplitPath(std::u16string_view path) {
 
 std::string JoinPath(int root, const std::vector<std::u16string>& path) {
   std::string out = kRootNames[root];
-  for (const auto& name : path) out += "\\" + cp::WideToUtf8(name);
+  for (const auto& name : path) {
+    out += '\\';
+    out += cp::WideToUtf8(name);
+  }
   return out;
 }
 
@@ -184,33 +206,61 @@ void AppendValue(std::string& out, const Value& v) {
   out += line + "\n";
 }
 
-void AppendKey(std::string& out, int root, std::vector<std::u16string>& path, const Key& key, bool always) {
-  if (always || !path.empty() || !key.Values().empty()) {
-    out += "[" + JoinPath(root, path) + "]\n";
+// `section` is the key's full path; each level extends it in place, so writing stays linear in the output.
+void AppendKey(std::string& out, std::string& section, const Key& key, bool always) {
+  if (always || !key.Values().empty()) {
+    out += "[" + section + "]\n";
     for (const auto& v : key.Values()) AppendValue(out, v);
     out += "\n";
   }
   for (const auto& sub : key.Subkeys()) {
-    path.push_back(sub->Name());
-    AppendKey(out, root, path, *sub, true);
-    path.pop_back();
+    size_t length = section.size();
+    section += '\\';
+    section += cp::WideToUtf8(sub->Name());
+    AppendKey(out, section, *sub, true);
+    section.resize(length);
   }
+}
+
+std::string SectionLine(int root, const std::vector<std::u16string>& path, bool deleting = false) {
+  return (deleting ? "[-" : "[") + JoinPath(root, path) + "]\n";
 }
 
 }  // namespace
 
 std::string FormatTree(const Tree& tree) {
   std::string out = std::string(kHeader) + "\n\n";
-  std::vector<std::u16string> path;
-  for (int r = 0; r < kRootCount; ++r) AppendKey(out, r, path, tree.roots[r], false);
+  for (int r = 0; r < kRootCount; ++r) {
+    std::string section = kRootNames[r];
+    AppendKey(out, section, tree.roots[r], false);
+  }
   return out;
 }
 
 std::string FormatSubtree(int root, const std::vector<std::u16string>& path, const Key& key) {
   std::string out = std::string(kHeader) + "\n\n";
-  std::vector<std::u16string> p = path;
-  AppendKey(out, root, p, key, true);
+  std::string section = JoinPath(root, path);
+  AppendKey(out, section, key, true);
   return out;
+}
+
+std::string KeySection(int root, const std::vector<std::u16string>& path) {
+  return SectionLine(root, path) + "\n";
+}
+
+std::string ValueSection(int root, const std::vector<std::u16string>& path, const Value& value) {
+  std::string out = SectionLine(root, path);
+  AppendValue(out, value);
+  return out + "\n";
+}
+
+std::string ValueDeletionSection(int root, const std::vector<std::u16string>& path,
+                                 std::u16string_view name) {
+  return SectionLine(root, path) + (name.empty() ? std::string("@") : Quote(name)) + "=-\n\n";
+}
+
+std::string KeyDeletionSection(int root, const std::vector<std::u16string>& path) {
+  return SectionLine(root, path, true) + "\n";
 }
 
 // ---- reading ----
@@ -296,6 +346,11 @@ struct Parser {
     if (!root) return "unknown root key '" + std::string(body.substr(0, slash)) + "'";
     auto names = slash == std::string_view::npos ? std::vector<std::u16string>{}
                                                  : SplitPath(cp::Utf8ToWide(body.substr(slash + 1)));
+    if (names.size() > kMaxDepth)
+      return "key nested too deep (more than " + std::to_string(kMaxDepth) + " levels)";
+    for (const auto& name : names)
+      if (name.size() > kMaxKeyName)
+        return "key name longer than " + std::to_string(kMaxKeyName) + " characters";
     Key* key = &tree.roots[*root];
     if (deleting) {
       if (names.empty()) {
@@ -377,31 +432,34 @@ struct Parser {
 
 }  // namespace
 
-std::optional<std::string> ParseText(std::string_view raw, Tree& tree) {
-  tree.Clear();
-  std::string text = Decode(raw);
+namespace {
+
+// Reads the lines of `text` into `tree`; `headerSeen` false: the text must begin with the header line.
+std::optional<std::string> ReadLines(std::string_view text, Tree& tree, size_t lineNumber, bool headerSeen) {
   Parser parser{tree};
-  bool headerSeen = false;
-  size_t lineNumber = 0, pos = 0;
-  auto fail = [&](size_t number, const std::string& why) {
-    tree.Clear();
+  size_t pos = 0;
+  auto fail = [](size_t number, const std::string& why) {
     return "line " + std::to_string(number) + ": " + why;
   };
+  auto lineAt = [&](size_t from, size_t& end) {
+    end = text.find('\n', from);
+    if (end == std::string_view::npos) end = text.size();
+    return TrimView(text.substr(from, end - from));
+  };
+  --lineNumber;
   while (pos < text.size()) {
-    size_t end = text.find('\n', pos);
-    if (end == std::string::npos) end = text.size();
-    std::string logical(TrimView(std::string_view(text).substr(pos, end - pos)));
+    size_t end;
+    std::string logical(lineAt(pos, end));
     pos = end + 1;
     size_t first = ++lineNumber;
     // A hex value continues on the next line after a trailing backslash.
-    while (!logical.empty() && logical.back() == '\\' && logical.find("=hex") != std::string::npos &&
-           pos < text.size()) {
-      end = text.find('\n', pos);
-      if (end == std::string::npos) end = text.size();
-      logical.pop_back();
-      logical += TrimView(std::string_view(text).substr(pos, end - pos));
-      pos = end + 1;
-      ++lineNumber;
+    if (logical.find("=hex") != std::string::npos) {
+      while (!logical.empty() && logical.back() == '\\' && pos < text.size()) {
+        logical.pop_back();
+        logical += lineAt(pos, end);
+        pos = end + 1;
+        ++lineNumber;
+      }
     }
     if (logical.empty() || logical.front() == ';') continue;
     if (!headerSeen) {
@@ -420,9 +478,22 @@ std::optional<std::string> ParseText(std::string_view raw, Tree& tree) {
     }
     if (error) return fail(first, *error);
   }
-  if (!headerSeen && text.find_first_not_of(" \t\r\n") != std::string::npos)
+  if (!headerSeen && text.find_first_not_of(" \t\r\n") != std::string_view::npos)
     return fail(1, std::string("expected \"") + kHeader + "\"");
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> ParseText(std::string_view raw, Tree& tree) {
+  tree.Clear();
+  auto error = ReadLines(Decode(raw), tree, 1, false);
+  if (error) tree.Clear();
+  return error;
+}
+
+std::optional<std::string> ApplyText(std::string_view text, Tree& tree, size_t firstLine) {
+  return ReadLines(text, tree, firstLine, true);
 }
 
 }  // namespace winsim::reg

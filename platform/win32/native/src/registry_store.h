@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "winsim/registry.h"
@@ -14,6 +15,10 @@ namespace winsim::reg {
 
 enum Root : int { kClassesRoot = 0, kCurrentUser = 1, kLocalMachine = 2, kRootCount = 3 };
 extern const char* const kRootNames[kRootCount];
+
+// Windows' limits: keys nest at most 512 levels below a root, a key's name has at most 255 characters.
+constexpr size_t kMaxDepth = 512;
+constexpr size_t kMaxKeyName = 255;
 
 struct Value {
   std::u16string name;  // empty: the default value
@@ -24,10 +29,11 @@ struct Value {
 class Key {
  public:
   explicit Key(std::u16string name = {}) : name_(std::move(name)) {}
+  ~Key();  // frees the subtree without recursion, however deep it is
   Key(const Key&) = delete;
   Key& operator=(const Key&) = delete;
-  Key(Key&&) = default;
-  Key& operator=(Key&&) = default;
+  Key(Key&&) noexcept = default;
+  Key& operator=(Key&&) noexcept = default;
 
   const std::u16string& Name() const { return name_; }
   // Subkeys are kept in case-insensitive name order, the order Windows enumerates them in.
@@ -46,6 +52,7 @@ class Key {
   std::u16string name_;
   std::vector<std::unique_ptr<Key>> subkeys_;
   std::vector<Value> values_;
+  std::unordered_map<std::u16string, size_t> index_;  // case-folded name -> position in values_
 };
 
 struct Tree {
@@ -67,9 +74,19 @@ std::string JoinPath(int root, const std::vector<std::u16string>& path);  // UTF
 std::string FormatTree(const Tree& tree);
 std::string FormatSubtree(int root, const std::vector<std::u16string>& path, const Key& key);
 
+// Sections that record one change, to be read after the text they follow: a key created (with the keys
+// above it), a value set or deleted, a key deleted.
+std::string KeySection(int root, const std::vector<std::u16string>& path);
+std::string ValueSection(int root, const std::vector<std::u16string>& path, const Value& value);
+std::string ValueDeletionSection(int root, const std::vector<std::u16string>& path, std::u16string_view name);
+std::string KeyDeletionSection(int root, const std::vector<std::u16string>& path);
+
 // Parses a text into `tree` (which is cleared first). Returns "line N: reason" when the text is malformed.
 // Accepts UTF-8 (with or without a byte-order mark) and UTF-16LE with its byte-order mark.
 std::optional<std::string> ParseText(std::string_view text, Tree& tree);
+// Applies sections that continue a text already read into `tree` (no header line); `firstLine` numbers the
+// first line of `text` in the whole file.
+std::optional<std::string> ApplyText(std::string_view text, Tree& tree, size_t firstLine);
 
 // Root names: HKEY_CLASSES_ROOT / HKCR, HKEY_CURRENT_USER / HKCU, HKEY_LOCAL_MACHINE / HKLM (any case).
 std::optional<int> RootFromName(std::string_view name);

@@ -10,7 +10,6 @@
 
 using winsim::com::EqualAsciiNoCase;
 using winsim::com::GuidText;
-using winsim::com::Key;
 using winsim::com::OpenKey;
 using winsim::com::ReadString;
 using winsim::com::WriteString;
@@ -69,29 +68,20 @@ struct TypeInfoRef {
 };
 
 std::vector<std::string> SubKeys(HKEY root, const std::u16string& path) {
-  std::vector<std::string> names;
-  Key key = OpenKey(root, path);
-  if (!key) return names;
-  for (DWORD index = 0;; ++index) {
-    char name[256];
-    DWORD length = sizeof name;
-    if (RegEnumKeyExA(key.get(), index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
-      break;
-    names.emplace_back(name, length);
-  }
-  return names;
+  auto key = OpenKey(root, path);
+  return key ? qp::com::reg::SubkeyNames<char>(key.get()) : std::vector<std::string>{};
 }
 
 // Deletes root\path when it has no subkeys (and, with `valuesToo`, no values) left.
 void DeleteIfEmpty(HKEY root, const std::u16string& path, bool valuesToo) {
-  Key key = OpenKey(root, path);
+  auto key = OpenKey(root, path);
   if (!key) return;
   DWORD subKeys = 0, values = 0;
   if (RegQueryInfoKeyA(key.get(), nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, &values, nullptr,
                        nullptr, nullptr, nullptr) != ERROR_SUCCESS)
     return;
   if (subKeys > 0 || (valuesToo && values > 0)) return;
-  key = Key();
+  key.reset();
   RegDeleteKeyW(root, path.c_str());
 }
 

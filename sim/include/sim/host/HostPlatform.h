@@ -3,6 +3,7 @@
 
 #include <winapi.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,8 @@ void PumpMessages();
 bool SetProcessImagePath(const std::string& path);
 // The file the registry lives in; false when the platform cannot change it.
 bool SetRegistryFile(const std::string& path);
+// Why the registry's file cannot be used (it names the file and line), or nothing.
+std::optional<std::string> RegistryLoadError();
 
 // The answer for the next message box; false when dialogs cannot be answered in advance.
 bool QueueDialogAnswer(int answer);

@@ -38,15 +38,21 @@ WINSIM_EXPORT std::string DumpRegistry();
 WINSIM_EXPORT std::optional<std::string> ExportRegistryKey(HKEY root, const std::string& path);
 
 // Replaces the registry's contents with a text in that format. On a malformed text the registry is left
-// unchanged and the error ("line N: ...") is returned.
+// unchanged and the error ("line N: ...") is returned; so is the backing file's error while it is malformed.
 WINSIM_EXPORT std::optional<std::string> ImportRegistryText(const std::string& text);
 
 // The backing file. Empty: the registry lives in memory only. Setting a file reads it at the next registry
-// call (a missing file is an empty registry); every change is written back at once (temp file + rename),
-// and a file changed by another process since it was last read is read again before the next call.
-// The start value is the environment variable WINSIM_REGISTRY.
+// call (a missing file is an empty registry); every change is in the file when its call returns (appended as
+// a section that overrides what stands before it; the file is rewritten compact, temp file + rename, when
+// small or when the appended part outgrows the rest), and what another process changed since the file was
+// last read is read before the next call. The start value is the environment variable WINSIM_REGISTRY.
 WINSIM_EXPORT void SetRegistryFile(const std::string& path);
 WINSIM_EXPORT std::string RegistryFile();
+
+// Why the backing file cannot be used ("registry file 'F', line N: reason"), or nothing when it can. While
+// the file is malformed every registry call answers ERROR_BADDB, and the file is neither read into the
+// registry nor written: programs report this and stop, and the user mends the file.
+WINSIM_EXPORT std::optional<std::string> RegistryLoadError();
 
 // Reset() (winsim/control.h) empties the in-memory registry, closes every handle, lifts every refusal and
 // binds the file that WINSIM_REGISTRY names at that moment (read at the next call), without touching any

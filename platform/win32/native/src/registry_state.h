@@ -1,0 +1,130 @@
+// winsim internal: this process's registry (key tree, open handles, injected refusals, backing file) and the
+// one way every call reaches it: a reading call syncs and resolves, a changing call also locks the file and
+// writes what it changed.
+#pragma once
+
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "registry_file.h"
+#include "registry_store.h"
+#include "winsim/control/registry.h"
+#include "winsim/registry.h"
+
+namespace winsim::reg {
+
+// Where a call lands: the key, its root and path, and the rights of the handle it came through.
+struct Target {
+  int root = 0;
+  std::vector<std::u16string> path;
+  Key* key = nullptr;
+  REGSAM access = 0;
+};
+
+// What a change writes to the file: the sections that record it, or the whole tree. Nothing: no change.
+struct Edit {
+  std::string sections;
+  bool whole = false;
+};
+
+class Registry {
+ public:
+  static Registry&
+  Get();  // never destroyed: objects of other libraries may close keys while the process exits
+
+  // A reading call, under the process's lock, on the registry brought up to date; body(): LONG.
+  template <class Body>
+  LONG Read(Body&& body) {
+    std::lock_guard lock(mutex_);
+    if (LONG rc = Sync(nullptr)) return rc;
+    return body();
+  }
+  // A reading call on `h`, which must grant `needed` (0: any right); body(const Target&): LONG.
+  template <class Body>
+  LONG Read(HKEY h, REGSAM needed, Body&& body) {
+    return Read([&]() -> LONG {
+      Target t;
+      if (LONG rc = Resolve(h, t)) return rc;
+      if (needed && !(t.access & needed)) return ERROR_ACCESS_DENIED;
+      return body(static_cast<const Target&>(t));
+    });
+  }
+
+  // Every call that may change the registry: the process's lock, the file's lock, the file read again if
+  // another process changed it, then body(Edit&): LONG; what the body recorded is written, and done() runs
+  // once it is.
+  template <class Body, class Done>
+  LONG Change(Body&& body, Done&& done) {
+    std::lock_guard lock(mutex_);
+    if (!fileBound_) BindFile(FileFromEnvironment());
+    RegistryFile::Lock fileLock = file_.LockForChange();
+    if (LONG rc = Sync(&fileLock)) return rc;
+    Edit edit;
+    if (LONG rc = body(edit)) return rc;
+    if (edit.whole || !edit.sections.empty()) {
+      if (LONG rc = file_.Write(tree_, fileLock, edit.sections, edit.whole)) return rc;
+    }
+    done();
+    return ERROR_SUCCESS;
+  }
+  // The same on the key `h` resolves to; `usersAnswer` is the answer for HKEY_USERS. body(Target&, Edit&).
+  template <class Body, class Done>
+  LONG Change(HKEY h, LONG usersAnswer, Body&& body, Done&& done) {
+    return Change(
+        [&](Edit& edit) -> LONG {
+          Target t;
+          if (LONG rc = Resolve(h, t, usersAnswer)) return rc;
+          return body(t, edit);
+        },
+        done);
+  }
+
+  static std::optional<int> PredefinedRoot(HKEY h);
+  Key* Walk(int root, const std::vector<std::u16string>& path);
+  bool Refused(int root, const std::vector<std::u16string>& path, control::RegistryRefusal what) const;
+  // Handles are made and closed by calls that hold the process's lock (inside Read or Change).
+  HKEY NewHandle(int root, std::vector<std::u16string> path, REGSAM access);
+  Tree& tree() { return tree_; }
+
+  // Test controls and RegCloseKey, each under the process's lock.
+  bool CloseHandle(HKEY h);
+  void SetRefusal(int root, std::vector<std::u16string> path, control::RegistryRefusal what);
+  void ClearRefusals();
+  void SetFile(std::string path);
+  std::string File();
+  std::optional<std::string> LoadError();
+  void Reset();
+
+ private:
+  struct Handle {
+    int root;
+    std::vector<std::u16string> path;
+    REGSAM access;
+  };
+  struct Refusal {
+    int root;
+    std::vector<std::u16string> path;
+    control::RegistryRefusal what;
+  };
+
+  static std::string FileFromEnvironment();
+  void BindFile(std::string path);
+  // Binds the file on first use and reads what another process changed; ERROR_BADDB while the file is
+  // malformed (nothing is then read or written until it is mended).
+  LONG Sync(const RegistryFile::Lock* lock);
+  LONG Resolve(HKEY h, Target& t, LONG usersAnswer = ERROR_FILE_NOT_FOUND);
+
+  std::mutex mutex_;
+  Tree tree_;
+  std::map<uintptr_t, Handle> handles_;
+  uintptr_t nextHandle_ = 0x1000;
+  std::vector<Refusal> refusals_;
+  RegistryFile file_;
+  bool fileBound_ = false;
+  std::optional<std::string> error_;
+};
+
+}  // namespace winsim::reg
