@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Fakes.h"
+#include "fakes.h"
 #include "vcl/Streaming.h"
 
 namespace {
