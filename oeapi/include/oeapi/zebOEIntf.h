@@ -82,6 +82,7 @@ template <class I, const GUID& ClassId, const GUID& IntfId, const GUID& EventId,
           vcl::TConnectKind DefaultKind = vcl::ckRunningOrNew>
 class TOEServerBase : public vcl::TOleServer {
  public:
+  using Interface = I;
   static constexpr bool kAdopted = DefaultKind == vcl::ckAttachToInterface;
 
   // Nothing happens when connected. Otherwise GetServer, the events advised on the server (so that none is
