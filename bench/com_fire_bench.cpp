@@ -2,6 +2,7 @@
 // directly; each reports the allocations per fire (the program counts its allocations).
 #include <benchmark/benchmark.h>
 #include <counting_new.h>
+#include <event_source.h>
 
 #include <vector>
 
@@ -12,14 +13,6 @@ using namespace qp::com;
 namespace {
 
 constexpr IID kBenchEvents = {0x5A0C4001, 0x5555, 0x4666, {0x87, 0x77, 0x88, 0x88, 0x99, 0x99, 0xAA, 0x01}};
-
-class Source final : public ComObject<Source, ConnectionPointContainer> {
- public:
-  Source() { AddConnectionPoint(kBenchEvents); }
-
- private:
-  ~Source() override = default;
-};
 
 // A sink that counts its deliveries and the arguments' sum, so that a lost or garbled call shows.
 ComPtr<EventSink> CountingSink(long& delivered, long& sum) {
@@ -43,7 +36,7 @@ void Finish(benchmark::State& state, long delivered, long sum, long long allocat
 }
 
 void BM_FireToSinks(benchmark::State& state) {
-  ComPtr<Source> source = Make<Source>();
+  ComPtr<qp_testing::EventSource> source = Make<qp_testing::EventSource>(kBenchEvents);
   long delivered = 0, sum = 0;
   std::vector<ComPtr<EventSink>> sinks;
   std::vector<EventConnection> connections;
@@ -51,7 +44,7 @@ void BM_FireToSinks(benchmark::State& state) {
     sinks.push_back(CountingSink(delivered, sum));
     connections.emplace_back(source->Identity(), kBenchEvents, sinks.back()->Identity());
   }
-  ConnectionPoint& point = *source->Point(kBenchEvents);
+  ConnectionPoint& point = source->Events();
   const long long before = qp_testing::Allocations();
   for (auto _ : state) benchmark::DoNotOptimize(point.Fire(13, std::int32_t{1}, std::int32_t{2}));
   Finish(state, delivered, sum, qp_testing::Allocations() - before, state.range(0));

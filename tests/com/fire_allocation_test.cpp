@@ -1,5 +1,6 @@
 // Firing an event allocates nothing per firing for up to eight sinks (this program counts its allocations).
 #include <counting_new.h>
+#include <event_source.h>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -14,19 +15,11 @@ namespace {
 
 constexpr IID kEvents = {0x5A0C2101, 0x3333, 0x4444, {0x85, 0x55, 0x66, 0x66, 0x77, 0x77, 0x88, 0x11}};
 
-class Source final : public ComObject<Source, ConnectionPointContainer> {
- public:
-  Source() { AddConnectionPoint(kEvents); }
-
- private:
-  ~Source() override = default;
-};
-
 TEST(ComFireAllocationTest, FiringToUpToEightSinksAllocatesNothing) {
   constexpr int kFirings = 100;
   for (int sinkCount : {1, 2, 8}) {
     SCOPED_TRACE(sinkCount);
-    ComPtr<Source> source = Make<Source>();
+    ComPtr<qp_testing::EventSource> source = Make<qp_testing::EventSource>(kEvents);
     long delivered = 0, sum = 0;
     std::vector<ComPtr<EventSink>> sinks;
     std::vector<EventConnection> connections;
@@ -37,7 +30,7 @@ TEST(ComFireAllocationTest, FiringToUpToEightSinksAllocatesNothing) {
       }));
       connections.emplace_back(source->Identity(), kEvents, sinks.back()->Identity());
     }
-    ConnectionPoint& point = *source->Point(kEvents);
+    ConnectionPoint& point = source->Events();
 
     const long long before = qp_testing::Allocations();
     for (int i = 0; i < kFirings; ++i) point.Fire(13, std::int32_t{1}, std::int32_t{2});

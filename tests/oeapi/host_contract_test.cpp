@@ -73,6 +73,7 @@ class FakeHost {
   bool ClickButton(std::size_t n) {
     return oeapi_test::FireInts(*buttons_.at(n), oeapi::DIID_IOEButtonEvents, 1, {}) == 1;
   }
+  std::size_t InitObjects() const { return static_cast<std::size_t>(oeapi_test::FakeInit::alive); }
   void StartAndShutdown() {
     oeapi_test::FireInts(*oeapi_test::FakeInit::last, oeapi::DIID_IOEAPIInitEvents, 1, {});
     oeapi_test::FireInts(*oeapi_test::FakeInit::last, oeapi::DIID_IOEAPIInitEvents, 2, {});
@@ -118,6 +119,7 @@ class SimHost {
     return sim_.ClickMenuItem("Message/" + qp::com::WideToAnsi(Caption(n)));
   }
   bool ClickButton(std::size_t n) { return sim_.ClickToolbarButton(Caption(n)); }
+  std::size_t InitObjects() const { return sim_.InitObjectCount(); }
   void StartAndShutdown() {
     sim_.FireInit();
     sim_.FireShutdown();
@@ -158,11 +160,12 @@ template <class Host>
 class OeapiHostContractTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Failures are recorded from the start, the host's own set-up included.
+    gFailures.clear();
+    previousLogger_ = qp::com::SetFailureLogger(&RecordFailure);
     winsim::control::Reset();
     ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
     host_ = std::make_unique<Host>();
-    gFailures.clear();
-    previousLogger_ = qp::com::SetFailureLogger(&RecordFailure);
   }
   void TearDown() override {
     qp::com::SetFailureLogger(previousLogger_);
@@ -278,15 +281,15 @@ TYPED_TEST(OeapiHostContractTest, TheInitObjectReportsStartAndShutdown) {
   Listener listener;
   auto init = vcl::Create<TOEAPIInit>(nullptr);
   init->SetConnectKind(vcl::ckNewInstance);
-  init->SetOnInitOEAPI({&listener, &Listener::Init});
+  init->SetOnInitOEAPI({&listener, &Listener::Init});  // before connecting, as the framework does
   init->SetOnShutdownOEAPI({&listener, &Listener::Shutdown});
   init->Connect();
+  EXPECT_EQ(this->host_->InitObjects(), 1u);
   this->host_->StartAndShutdown();
   EXPECT_EQ(listener.log, (std::vector<std::string>{"init", "shutdown"}));
-  // Freed, the wrapper leaves no sink behind.
-  const ComPtr<oeapi::IOEAPIInit> object = init->DefaultInterface();
+  // Freed, the wrapper lets the object go.
   init.reset();
-  EXPECT_EQ(SinksOn(object.get(), oeapi::DIID_IOEAPIInitEvents), 0u);
+  EXPECT_EQ(this->host_->InitObjects(), 0u);
 }
 
 }  // namespace

@@ -70,6 +70,14 @@ class OeapiWrapperTest : public ::testing::Test {
     CoUninitialize();
     winsim::control::Reset();
   }
+  // A main-object wrapper connected to a new object, whose events the listener expects from it.
+  static vcl::TOwned<TOEAPIObj> ConnectedMain(Listener& listener) {
+    auto api = vcl::Create<TOEAPIObj>(nullptr);
+    listener.expectedSender = api.get();
+    api->SetConnectKind(vcl::ckNewInstance);
+    api->Connect();
+    return api;
+  }
 };
 
 std::string MessageOf(const std::function<void()>& action) {
@@ -458,10 +466,7 @@ TEST_F(OeapiWrapperTest, ButtonConnectToAdoptsWithoutQuery) {
 TEST_F(OeapiWrapperTest, EveryMainObjectEventReachesItsHandlerInOrder) {
   ClassRegistration registration(oeapi::CLSID_OEAPIObj, qp::com::CreateInstanceOf<FakeAPIObj>);
   Listener listener;
-  auto api = vcl::Create<TOEAPIObj>(nullptr);
-  listener.expectedSender = api.get();
-  api->SetConnectKind(vcl::ckNewInstance);
-  api->Connect();
+  auto api = ConnectedMain(listener);
   FakeAPIObj& fake = *FakeAPIObj::last;
 
   api->SetOnToolbarButtonClicked({&listener, &Listener::H2<1>});
@@ -518,10 +523,7 @@ TEST_F(OeapiWrapperTest, EveryMainObjectEventReachesItsHandlerInOrder) {
 TEST_F(OeapiWrapperTest, EventArgumentsAreConvertedToIntegers) {
   ClassRegistration registration(oeapi::CLSID_OEAPIObj, qp::com::CreateInstanceOf<FakeAPIObj>);
   Listener listener;
-  auto api = vcl::Create<TOEAPIObj>(nullptr);
-  listener.expectedSender = api.get();
-  api->SetConnectKind(vcl::ckNewInstance);
-  api->Connect();
+  auto api = ConnectedMain(listener);
   api->SetOnMsgWndClosed({&listener, &Listener::H2<12>});
   // A host may send other integer kinds or text; each argument goes through the variant conversion.
   FakeAPIObj::last->Point(oeapi::DIID_IOEAPIObjEvents)
@@ -576,10 +578,7 @@ TEST_F(OeapiWrapperTest, InitAndFolderManagerEventsReachTheirHandlers) {
 TEST_F(OeapiWrapperTest, DisconnectStopsEventsAndReleasesTheServer) {
   ClassRegistration registration(oeapi::CLSID_OEAPIObj, qp::com::CreateInstanceOf<FakeAPIObj>);
   Listener listener;
-  auto api = vcl::Create<TOEAPIObj>(nullptr);
-  listener.expectedSender = api.get();
-  api->SetConnectKind(vcl::ckNewInstance);
-  api->Connect();
+  auto api = ConnectedMain(listener);
   ComPtr<FakeAPIObj> fake(FakeAPIObj::last);
   api->SetOnNewMsgWnd({&listener, &Listener::H1<11>});
   FireInts(*fake, oeapi::DIID_IOEAPIObjEvents, 11, {1});
