@@ -164,7 +164,7 @@ std::size_t ConnectionPoint::FireVariants(DISPID dispid, std::span<const VARIANT
     }
   } scope(*this);
 
-  ArgumentBuffer values(args.size());
+  details::ArgumentBuffer values(args.size());
   std::size_t called = 0;
   // Walking by cookie rather than by position: the list may change under every call.
   for (DWORD last = 0;;) {

@@ -56,7 +56,7 @@ HRESULT STDMETHODCALLTYPE EventSink::Invoke(DISPID member, REFIID, LCID, WORD, D
     } scope(*this);
     const UINT positional =
         params && params->rgvarg ? params->cArgs - std::min(params->cNamedArgs, params->cArgs) : 0;
-    ArgumentBuffer args(positional);
+    details::ArgumentBuffer args(positional);
     // rgvarg holds the last argument first, and named arguments before positional ones.
     for (UINT i = 0; i < positional; ++i) args.data()[i] = params->rgvarg[params->cArgs - 1 - i];
     callback_(member, std::span<const VARIANT>(args.data(), args.size()));

@@ -16,6 +16,10 @@ namespace qp::com {
 
 class ConnectionPointContainer;
 
+// How many arguments an event call copies without allocating.
+inline constexpr std::size_t kInlineArgs = 16;
+
+namespace details {
 // Clears the arguments of a firing that own something (strings, interfaces); plain values need no call.
 struct ArgumentsCleared {
   VARIANT* values;
@@ -26,9 +30,6 @@ struct ArgumentsCleared {
         VariantClear(&values[i]);
   }
 };
-
-// How many arguments an event call copies without allocating.
-inline constexpr std::size_t kInlineArgs = 16;
 
 // The arguments of one event call, copied for it: on the stack up to kInlineArgs, on the heap beyond.
 class ArgumentBuffer {
@@ -46,6 +47,7 @@ class ArgumentBuffer {
   std::unique_ptr<VARIANT[]> heap_;
   std::size_t count_;
 };
+}  // namespace details
 
 // One event interface's connection point. It lives inside its container and shares the container's
 // reference count (a reference to the point keeps the container alive).
@@ -84,7 +86,7 @@ class ConnectionPoint final : public IConnectionPoint {
     constexpr std::size_t count = sizeof...(Args);
     VARIANT values[count > 0 ? count : 1];
     for (VARIANT& v : values) v.vt = VT_EMPTY;
-    const ArgumentsCleared cleared{values, count};
+    const details::ArgumentsCleared cleared{values, count};
     std::size_t i = 0;
     ((values[i++] = MakeVariant(args).release()), ...);
     return FireVariants(dispid, std::span<const VARIANT>(values, count));
