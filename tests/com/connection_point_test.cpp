@@ -294,17 +294,40 @@ TEST_F(ComConnectionPointTest, AFailingSinkDoesNotStopTheOthers) {
 }
 
 TEST_F(ComConnectionPointTest, ASinkMayDropTheLastReferenceToTheSourceWhileItFires) {
-  ComPtr<Source>* holder = &source_;
-  ComPtr<EventSink> sink = Make<EventSink>(kTestEvents, [holder](DISPID, std::span<const VARIANT>) {
-    holder->reset();  // the source stays alive until the firing returns
-  });
-  EventConnection connection(source_->Identity(), kTestEvents, sink->Identity());
-  ConnectionPoint& events = Events();
-  connection.Disconnect();
-  DWORD cookie = 0;
-  ASSERT_EQ(events.Advise(sink->Identity(), &cookie), S_OK);
-  EXPECT_EQ(events.Fire(1), 1u);
-  EXPECT_TRUE(gSourceDestroyed);
+  // The source goes during the first sink's call; its point still ends the firing, nested or not, and the
+  // later sinks get their event.
+  for (const bool nested : {false, true}) {
+    SCOPED_TRACE(nested ? "from a nested firing" : "from the firing");
+    if (!source_) source_ = Make<Source>();
+    gSourceDestroyed = false;
+    ComPtr<Source>* holder = &source_;
+    std::vector<std::string> calls;
+    ConnectionPoint& events = Events();
+    int depth = 0;
+    ComPtr<EventSink> dropping = Make<EventSink>(kTestEvents, [&](DISPID, std::span<const VARIANT>) {
+      ++depth;
+      if (nested && depth == 1) {
+        events.Fire(2);
+      } else if (*holder) {
+        holder->reset();
+        calls.push_back(gSourceDestroyed ? "dropped: source gone" : "dropped: source alive");
+      }
+      --depth;
+    });
+    ComPtr<EventSink> later = Make<EventSink>(kTestEvents, [&](DISPID id, std::span<const VARIANT>) {
+      calls.push_back("later " + std::to_string(id));
+    });
+    DWORD cookie = 0;
+    ASSERT_EQ(events.Advise(dropping->Identity(), &cookie), S_OK);
+    ASSERT_EQ(events.Advise(later->Identity(), &cookie), S_OK);
+    EXPECT_EQ(events.Fire(1), 2u);
+    EXPECT_TRUE(gSourceDestroyed);
+    EXPECT_EQ(calls, nested ? (std::vector<std::string>{"dropped: source gone", "later 2", "later 1"})
+                            : (std::vector<std::string>{"dropped: source gone", "later 1"}));
+    // The point let both sinks go when it went.
+    EXPECT_EQ(dropping->RefCount(), 1);
+    EXPECT_EQ(later->RefCount(), 1);
+  }
 }
 
 TEST_F(ComConnectionPointTest, AdviseRefusesASinkWithoutTheEventInterface) {

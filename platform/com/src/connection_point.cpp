@@ -147,8 +147,6 @@ std::vector<ConnectionPoint::Connection>::iterator ConnectionPoint::NextAfter(DW
 }
 
 std::size_t ConnectionPoint::FireVariants(DISPID dispid, std::span<const VARIANT> args) {
-  // A sink may drop the last reference to the firing object: hold one until the loop is done.
-  ComPtr<IConnectionPointContainer> keepAlive(&container_);
   // Sinks advised from here on have higher cookies and wait for the next firing.
   const DWORD end = nextCookie_;
   struct FiringScope {
@@ -161,6 +159,7 @@ std::size_t ConnectionPoint::FireVariants(DISPID dispid, std::span<const VARIANT
         Connection gone = std::move(point.retired_.back());
         point.retired_.pop_back();
       }
+      if (point.orphaned_) delete &point;
     }
   } scope(*this);
 
@@ -187,7 +186,15 @@ std::size_t ConnectionPoint::FireVariants(DISPID dispid, std::span<const VARIANT
   return called;
 }
 
-ConnectionPointContainer::~ConnectionPointContainer() = default;
+ConnectionPointContainer::~ConnectionPointContainer() {
+  // A sink dropped the last reference while a point fires: that point outlives the object until its
+  // firing ends (it touches only itself from here on).
+  for (auto& point : points_) {
+    if (point->firing_ == 0) continue;
+    point->orphaned_ = true;
+    (void)point.release();
+  }
+}
 
 ConnectionPoint& ConnectionPointContainer::AddConnectionPoint(REFIID eventIid) {
   points_.push_back(std::make_unique<ConnectionPoint>(*this, eventIid));

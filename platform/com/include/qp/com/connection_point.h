@@ -3,8 +3,10 @@
 
 #include <winapi.h>
 
+#include <cstdint>
 #include <memory>
 #include <span>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -30,6 +32,22 @@ struct ArgumentsCleared {
         VariantClear(&values[i]);
   }
 };
+
+// An event's argument as a VARIANT the caller clears; the common plain values without a call.
+template <class T>
+VARIANT EventArgument(const T& value) {
+  VARIANT v;
+  if constexpr (std::is_same_v<T, std::int32_t>) {
+    v.vt = VT_I4;
+    v.lVal = value;
+  } else if constexpr (std::is_same_v<T, bool>) {
+    v.vt = VT_BOOL;
+    v.boolVal = value ? VARIANT_TRUE : VARIANT_FALSE;
+  } else {
+    v = MakeVariant(value).release();
+  }
+  return v;
+}
 
 // The arguments of one event call, copied for it: on the stack up to kInlineArgs, on the heap beyond.
 class ArgumentBuffer {
@@ -78,8 +96,9 @@ class ConnectionPoint final : public IConnectionPoint {
   // advise order. args are in declaration order (first argument first); the DISPPARAMS gets them reversed,
   // a fresh copy for each sink. A sink unadvised during the firing is not called afterwards (and stays alive
   // until the outermost firing returns); a sink advised during it waits for the next one; a failing sink
-  // does not stop the others. The object is kept alive during the firing (a sink may drop the last
-  // reference). Nothing is allocated for up to kInlineArgs arguments. Returns the number of sinks called.
+  // does not stop the others. A sink may drop the last reference to the object: the object goes then, and
+  // its point finishes the firing with the sinks it has before it goes too. Nothing is allocated for up to
+  // kInlineArgs arguments. Returns the number of sinks called.
   std::size_t FireVariants(DISPID dispid, std::span<const VARIANT> args);
   template <class... Args>
   std::size_t Fire(DISPID dispid, const Args&... args) {
@@ -88,7 +107,7 @@ class ConnectionPoint final : public IConnectionPoint {
     for (VARIANT& v : values) v.vt = VT_EMPTY;
     const details::ArgumentsCleared cleared{values, count};
     std::size_t i = 0;
-    ((values[i++] = MakeVariant(args).release()), ...);
+    ((values[i++] = details::EventArgument(args)), ...);
     return FireVariants(dispid, std::span<const VARIANT>(values, count));
   }
 
@@ -110,6 +129,8 @@ class ConnectionPoint final : public IConnectionPoint {
   // room for them, so an Unadvise during a firing does not allocate.
   std::vector<Connection> retired_;
   int firing_ = 0;
+  bool orphaned_ = false;  // its object went during a firing: the point deletes itself when that ends
+  friend class ConnectionPointContainer;
   DWORD nextCookie_ = 1;
 };
 
