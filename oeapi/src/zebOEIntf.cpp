@@ -176,38 +176,54 @@ void TOEAPIInit::DescribeClass(vcl::TClassBuilder<TOEAPIInit>& c) {
   c.Property("OnShutdownOEAPI", &TOEAPIInit::OnShutdownOEAPI, &TOEAPIInit::SetOnShutdownOEAPI);
 }
 
-// ---- TOEMenuItem
-// ----------------------------------------------------------------------------------------------
+// ---- The adopting base
+// -------------------------------------------------------------------------------------------
 
-HRESULT TOEMenuItem::GetID(LONG& menuItemId) {
-  LONG* out = Emptied(menuItemId);
-  return DefaultInterface()->GetID(out);
+static_assert(dispids::OEMenuItem::OnClick == dispids::OEButton::OnClick &&
+              dispids::OEMenuItem::OnMsgWndClick == dispids::OEButton::OnMsgWndClick);
+
+#define ZEB_OE_CONTROL_TEMPLATE \
+  template <class I, const GUID& ClassId, const GUID& IntfId, const GUID& EventId, class MsgWndClickEvent>
+#define ZEB_OE_CONTROL TOEControlBase<I, ClassId, IntfId, EventId, MsgWndClickEvent>
+
+ZEB_OE_CONTROL_TEMPLATE
+HRESULT ZEB_OE_CONTROL::GetID(LONG& id) {
+  LONG* out = Emptied(id);
+  return this->DefaultInterface()->GetID(out);
 }
-HRESULT TOEMenuItem::Destroy() {
-  return DefaultInterface()->Destroy();
+ZEB_OE_CONTROL_TEMPLATE
+HRESULT ZEB_OE_CONTROL::Destroy() {
+  return this->DefaultInterface()->Destroy();
 }
-HRESULT TOEMenuItem::SetEnabled(LONG enabled) {
-  return DefaultInterface()->SetEnabled(enabled);
+ZEB_OE_CONTROL_TEMPLATE
+HRESULT ZEB_OE_CONTROL::SetEnabled(LONG enabled) {
+  return this->DefaultInterface()->SetEnabled(enabled);
 }
-HRESULT TOEMenuItem::SetCheckable(LONG checkable) {
-  return DefaultInterface()->SetCheckable(checkable);
+ZEB_OE_CONTROL_TEMPLATE
+HRESULT ZEB_OE_CONTROL::SetCheckable(LONG checkable) {
+  return this->DefaultInterface()->SetCheckable(checkable);
 }
-HRESULT TOEMenuItem::SetChecked(LONG checked) {
-  return DefaultInterface()->SetChecked(checked);
+ZEB_OE_CONTROL_TEMPLATE
+HRESULT ZEB_OE_CONTROL::SetChecked(LONG checked) {
+  return this->DefaultInterface()->SetChecked(checked);
 }
-HRESULT TOEMenuItem::GetChecked(LONG& checked) {
+ZEB_OE_CONTROL_TEMPLATE
+HRESULT ZEB_OE_CONTROL::GetChecked(LONG& checked) {
   LONG* out = Emptied(checked);
-  return DefaultInterface()->GetChecked(out);
+  return this->DefaultInterface()->GetChecked(out);
 }
-HRESULT TOEMenuItem::SetVisible(LONG visible) {
-  return DefaultInterface()->SetVisible(visible);
+ZEB_OE_CONTROL_TEMPLATE
+HRESULT ZEB_OE_CONTROL::SetVisible(LONG visible) {
+  return this->DefaultInterface()->SetVisible(visible);
 }
-HRESULT TOEMenuItem::SetCaption(const std::u16string& caption) {
-  const ComPtr<IOEMenuItem> intf = DefaultInterface();
+ZEB_OE_CONTROL_TEMPLATE
+HRESULT ZEB_OE_CONTROL::SetCaption(const std::u16string& caption) {
+  const ComPtr<I> intf = this->DefaultInterface();
   return intf->SetCaption(Bstr(caption).get());
 }
 
-void TOEMenuItem::InvokeEvent(DISPID dispid, vcl::TVariantArray params) {
+ZEB_OE_CONTROL_TEMPLATE
+void ZEB_OE_CONTROL::InvokeEvent(DISPID dispid, vcl::TVariantArray params) {
   switch (dispid) {
     case dispids::OEMenuItem::OnClick:
       Raise<0>(OnClick_, this, params);
@@ -220,43 +236,19 @@ void TOEMenuItem::InvokeEvent(DISPID dispid, vcl::TVariantArray params) {
   }
 }
 
-void TOEMenuItem::DescribeClass(vcl::TClassBuilder<TOEMenuItem>& c) {
-  c.Property("OnClick", &TOEMenuItem::OnClick, &TOEMenuItem::SetOnClick);
-  c.Property("OnMsgWndClick", &TOEMenuItem::OnMsgWndClick, &TOEMenuItem::SetOnMsgWndClick);
-}
+template class TOEControlBase<IOEMenuItem, CLSID_OEMenuItem, IID_IOEMenuItem, DIID_IOEMenuItemEvents,
+                              TOEMenuItemOnMsgWndClick>;
+template class TOEControlBase<IOEButton, CLSID_OEButton, IID_IOEButton, DIID_IOEButtonEvents,
+                              TOEButtonOnMsgWndClick>;
+
+#undef ZEB_OE_CONTROL
+#undef ZEB_OE_CONTROL_TEMPLATE
 
 // ---- TOEButton
 // ------------------------------------------------------------------------------------------------
 
-HRESULT TOEButton::Destroy() {
-  return DefaultInterface()->Destroy();
-}
-HRESULT TOEButton::GetID(LONG& buttonId) {
-  LONG* out = Emptied(buttonId);
-  return DefaultInterface()->GetID(out);
-}
-HRESULT TOEButton::SetEnabled(LONG enabled) {
-  return DefaultInterface()->SetEnabled(enabled);
-}
-HRESULT TOEButton::SetVisible(LONG visible) {
-  return DefaultInterface()->SetVisible(visible);
-}
-HRESULT TOEButton::SetCaption(const std::u16string& caption) {
-  const ComPtr<IOEButton> intf = DefaultInterface();
-  return intf->SetCaption(Bstr(caption).get());
-}
 HRESULT TOEButton::SetPopup(LONG popup) {
   return DefaultInterface()->SetPopup(popup);
-}
-HRESULT TOEButton::SetCheckable(LONG checkable) {
-  return DefaultInterface()->SetCheckable(checkable);
-}
-HRESULT TOEButton::SetChecked(LONG checked) {
-  return DefaultInterface()->SetChecked(checked);
-}
-HRESULT TOEButton::GetChecked(LONG& checked) {
-  LONG* out = Emptied(checked);
-  return DefaultInterface()->GetChecked(out);
 }
 HRESULT TOEButton::SetTooltip(const std::u16string& tooltip) {
   const ComPtr<IOEButton> intf = DefaultInterface();
@@ -267,24 +259,6 @@ HRESULT TOEButton::SetPicture(IDispatch* picture) {
 }
 HRESULT TOEButton::SetPicture2(IDispatch* picture) {
   return DefaultInterface()->SetPicture2(picture);
-}
-
-void TOEButton::InvokeEvent(DISPID dispid, vcl::TVariantArray params) {
-  switch (dispid) {
-    case dispids::OEButton::OnClick:
-      Raise<0>(OnClick_, this, params);
-      break;
-    case dispids::OEButton::OnMsgWndClick:
-      Raise<1>(OnMsgWndClick_, this, params);
-      break;
-    default:
-      break;
-  }
-}
-
-void TOEButton::DescribeClass(vcl::TClassBuilder<TOEButton>& c) {
-  c.Property("OnClick", &TOEButton::OnClick, &TOEButton::SetOnClick);
-  c.Property("OnMsgWndClick", &TOEButton::OnMsgWndClick, &TOEButton::SetOnMsgWndClick);
 }
 
 // ---- TOEAPIObj

@@ -110,10 +110,6 @@ class TOEServerBase : public vcl::TOleServer {
 
 using TOEIdentityBase = TOEServerBase<IOEIdentity, CLSID_OEIdentity, IID_IOEIdentity, kNoEventsIid>;
 using TOEAPIInitBase = TOEServerBase<IOEAPIInit, CLSID_OEAPIInit, IID_IOEAPIInit, DIID_IOEAPIInitEvents>;
-using TOEMenuItemBase = TOEServerBase<IOEMenuItem, CLSID_OEMenuItem, IID_IOEMenuItem, DIID_IOEMenuItemEvents,
-                                      vcl::ckAttachToInterface>;
-using TOEButtonBase =
-    TOEServerBase<IOEButton, CLSID_OEButton, IID_IOEButton, DIID_IOEButtonEvents, vcl::ckAttachToInterface>;
 using TOEAPIObjBase = TOEServerBase<IOEAPIObj, CLSID_OEAPIObj, IID_IOEAPIObj, DIID_IOEAPIObjEvents>;
 using TOEFolderManagerBase =
     TOEServerBase<IOEFolderManager, CLSID_OEFolderManager, IID_IOEFolderManager, DIID_IOEFolderManagerEvents>;
@@ -128,6 +124,45 @@ extern template class TOEServerBase<IOEButton, CLSID_OEButton, IID_IOEButton, DI
 extern template class TOEServerBase<IOEAPIObj, CLSID_OEAPIObj, IID_IOEAPIObj, DIID_IOEAPIObjEvents>;
 extern template class TOEServerBase<IOEFolderManager, CLSID_OEFolderManager, IID_IOEFolderManager,
                                     DIID_IOEFolderManagerEvents>;
+
+// ---- The adopting base
+// -------------------------------------------------------------------------------------------
+
+// What the menu item and button wrappers share: they adopt an object the host handed out (ConnectTo), hear
+// the same two clicks and forward the same item operations.
+template <class I, const GUID& ClassId, const GUID& IntfId, const GUID& EventId, class MsgWndClickEvent>
+class TOEControlBase : public TOEServerBase<I, ClassId, IntfId, EventId, vcl::ckAttachToInterface> {
+  ZEB_OE_EVENT(vcl::TNotifyEvent, OnClick)
+  ZEB_OE_EVENT(MsgWndClickEvent, OnMsgWndClick)
+ public:
+  HRESULT GetID(LONG& id);
+  HRESULT Destroy();
+  HRESULT SetEnabled(LONG enabled);
+  HRESULT SetCheckable(LONG checkable);
+  HRESULT SetChecked(LONG checked);
+  HRESULT GetChecked(LONG& checked);
+  HRESULT SetVisible(LONG visible);
+  HRESULT SetCaption(const std::u16string& caption);
+
+ protected:
+  using TOEServerBase<I, ClassId, IntfId, EventId, vcl::ckAttachToInterface>::TOEServerBase;
+  void InvokeEvent(DISPID dispid, vcl::TVariantArray params) override;
+  // Publishes the two events of class C.
+  template <class C>
+  static void DescribeEvents(vcl::TClassBuilder<C>& c) {
+    c.Property("OnClick", &C::OnClick, &C::SetOnClick);
+    c.Property("OnMsgWndClick", &C::OnMsgWndClick, &C::SetOnMsgWndClick);
+  }
+};
+
+using TOEMenuItemControl = TOEControlBase<IOEMenuItem, CLSID_OEMenuItem, IID_IOEMenuItem,
+                                          DIID_IOEMenuItemEvents, TOEMenuItemOnMsgWndClick>;
+using TOEButtonControl =
+    TOEControlBase<IOEButton, CLSID_OEButton, IID_IOEButton, DIID_IOEButtonEvents, TOEButtonOnMsgWndClick>;
+extern template class TOEControlBase<IOEMenuItem, CLSID_OEMenuItem, IID_IOEMenuItem, DIID_IOEMenuItemEvents,
+                                     TOEMenuItemOnMsgWndClick>;
+extern template class TOEControlBase<IOEButton, CLSID_OEButton, IID_IOEButton, DIID_IOEButtonEvents,
+                                     TOEButtonOnMsgWndClick>;
 
 // ---- TOEIdentity
 // ----------------------------------------------------------------------------------------------
@@ -164,57 +199,29 @@ class TOEAPIInit : public TOEAPIInitBase {
 // ----------------------------------------------------------------------------------------------
 
 // A menu item the host handed out; adopted with ConnectTo.
-class TOEMenuItem : public TOEMenuItemBase {
-  VCL_CLASS(TOEMenuItem, TOEMenuItemBase)
-  ZEB_OE_EVENT(vcl::TNotifyEvent, OnClick)
-  ZEB_OE_EVENT(TOEMenuItemOnMsgWndClick, OnMsgWndClick)
+class TOEMenuItem : public TOEMenuItemControl {
+  VCL_CLASS(TOEMenuItem, TOEMenuItemControl)
  public:
   explicit TOEMenuItem(vcl::TComponent* owner) : inherited(owner) {}
-
-  HRESULT GetID(LONG& menuItemId);
-  HRESULT Destroy();
-  HRESULT SetEnabled(LONG enabled);
-  HRESULT SetCheckable(LONG checkable);
-  HRESULT SetChecked(LONG checked);
-  HRESULT GetChecked(LONG& checked);
-  HRESULT SetVisible(LONG visible);
-  HRESULT SetCaption(const std::u16string& caption);
-
-  static void DescribeClass(vcl::TClassBuilder<TOEMenuItem>& c);
-
- protected:
-  void InvokeEvent(DISPID dispid, vcl::TVariantArray params) override;
+  static void DescribeClass(vcl::TClassBuilder<TOEMenuItem>& c) { DescribeEvents(c); }
 };
 
 // ---- TOEButton
 // ------------------------------------------------------------------------------------------------
 
 // A toolbar button the host handed out; adopted with ConnectTo.
-class TOEButton : public TOEButtonBase {
-  VCL_CLASS(TOEButton, TOEButtonBase)
-  ZEB_OE_EVENT(vcl::TNotifyEvent, OnClick)
-  ZEB_OE_EVENT(TOEButtonOnMsgWndClick, OnMsgWndClick)
+class TOEButton : public TOEButtonControl {
+  VCL_CLASS(TOEButton, TOEButtonControl)
  public:
   explicit TOEButton(vcl::TComponent* owner) : inherited(owner) {}
 
-  HRESULT Destroy();
-  HRESULT GetID(LONG& buttonId);
-  HRESULT SetEnabled(LONG enabled);
-  HRESULT SetVisible(LONG visible);
-  HRESULT SetCaption(const std::u16string& caption);
   HRESULT SetPopup(LONG popup);
-  HRESULT SetCheckable(LONG checkable);
-  HRESULT SetChecked(LONG checked);
-  HRESULT GetChecked(LONG& checked);
   HRESULT SetTooltip(const std::u16string& tooltip);
   // picture: an IPictureDisp, or nullptr for none.
   HRESULT SetPicture(IDispatch* picture);
   HRESULT SetPicture2(IDispatch* picture);
 
-  static void DescribeClass(vcl::TClassBuilder<TOEButton>& c);
-
- protected:
-  void InvokeEvent(DISPID dispid, vcl::TVariantArray params) override;
+  static void DescribeClass(vcl::TClassBuilder<TOEButton>& c) { DescribeEvents(c); }
 };
 
 // ---- TOEAPIObj
