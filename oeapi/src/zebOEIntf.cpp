@@ -30,29 +30,6 @@ constexpr const char* BaseName(const char* path) {
                               std::to_string(line) + ")");
 }
 
-// The server's default interface; nullptr for no server. A server without the interface raises.
-template <class I>
-ComPtr<I> QueryDefault(const ComPtr<IUnknown>& server) {
-  if (!server) return {};
-  ComPtr<I> intf;
-  const HRESULT hr = server->QueryInterface(__uuidof(I), intf.put_void());
-  if (FAILED(hr) || !intf) vcl::OleServerError(FAILED(hr) ? hr : E_NOINTERFACE, "Interface not supported");
-  return intf;
-}
-
-// Advises the events before fetching the interface, so that none is missed; a server without the interface
-// leaves nothing advised.
-template <class I, class Advise, class Unadvise>
-ComPtr<I> QueryWithEvents(const ComPtr<IUnknown>& server, Advise advise, Unadvise unadvise) {
-  advise(server.get());
-  try {
-    return QueryDefault<I>(server);
-  } catch (...) {
-    unadvise();
-    throw;
-  }
-}
-
 int IntArg(vcl::TVariantArray params, std::size_t index) {
   if (index >= params.size()) vcl::OleServerError(DISP_E_BADPARAMCOUNT, "Missing event argument");
   return qp::com::VariantToInt32(params[index]);
@@ -87,49 +64,86 @@ qp::com::UniqueBstr Bstr(const std::u16string& text) {
   return qp::com::ToBstr(text);
 }
 
-const GUID kNoEvents = {};
-
-vcl::TServerData gOEIdentityData = {CLSID_OEIdentity, IID_IOEIdentity, kNoEvents, nullptr, 500, 0};
-vcl::TServerData gOEAPIInitData = {CLSID_OEAPIInit, IID_IOEAPIInit, DIID_IOEAPIInitEvents, nullptr, 500, 0};
-vcl::TServerData gOEMenuItemData = {
-    CLSID_OEMenuItem, IID_IOEMenuItem, DIID_IOEMenuItemEvents, nullptr, 500, 0};
-vcl::TServerData gOEButtonData = {CLSID_OEButton, IID_IOEButton, DIID_IOEButtonEvents, nullptr, 500, 0};
-vcl::TServerData gOEAPIObjData = {CLSID_OEAPIObj, IID_IOEAPIObj, DIID_IOEAPIObjEvents, nullptr, 500, 0};
-vcl::TServerData gOEFolderManagerData = {
-    CLSID_OEFolderManager, IID_IOEFolderManager, DIID_IOEFolderManagerEvents, nullptr, 500, 0};
-
 }  // namespace
 
-// ---- TOEIdentity
-// ----------------------------------------------------------------------------------------------
+// ---- The shared base
+// ---------------------------------------------------------------------------------------------
 
-TOEIdentity::TOEIdentity(vcl::TComponent* owner) : TOleServer(owner) {
-  TOEIdentity::SetServerData();
-}
-TOEIdentity::~TOEIdentity() {
-  TOEIdentity::Disconnect();
-}
-vcl::TServerData& TOEIdentity::ClassServerData() noexcept {
-  return gOEIdentityData;
-}
-void TOEIdentity::SetServerData() {
-  UseServerData(&gOEIdentityData);
+#define ZEB_OE_SERVER_TEMPLATE                                                     \
+  template <class I, const GUID& ClassId, const GUID& IntfId, const GUID& EventId, \
+            vcl::TConnectKind DefaultKind>
+#define ZEB_OE_SERVER TOEServerBase<I, ClassId, IntfId, EventId, DefaultKind>
+
+ZEB_OE_SERVER_TEMPLATE
+vcl::TServerData ZEB_OE_SERVER::serverData_ = {ClassId, IntfId, EventId, nullptr, 500, 0};
+
+ZEB_OE_SERVER_TEMPLATE
+ZEB_OE_SERVER::TOEServerBase(vcl::TComponent* owner) : TOleServer(owner) {
+  TOEServerBase::SetServerData();
+  SetConnectKind(DefaultKind);
 }
 
-void TOEIdentity::Connect() {
+ZEB_OE_SERVER_TEMPLATE
+ZEB_OE_SERVER::~TOEServerBase() {
+  TOEServerBase::Disconnect();
+}
+
+ZEB_OE_SERVER_TEMPLATE
+void ZEB_OE_SERVER::SetServerData() {
+  UseServerData(&serverData_);
+}
+
+ZEB_OE_SERVER_TEMPLATE
+void ZEB_OE_SERVER::Connect() {
   if (intf_) return;
-  intf_ = QueryDefault<IOEIdentity>(GetServer());
+  const ComPtr<IUnknown> server = GetServer();
+  if (!server) return;
+  ConnectEvents(server.get());
+  ComPtr<I> intf;
+  const HRESULT hr = server->QueryInterface(IntfId, intf.put_void());
+  if (FAILED(hr) || !intf) {
+    DisconnectEvents();
+    vcl::OleServerError(FAILED(hr) ? hr : E_NOINTERFACE, "Interface not supported");
+  }
+  intf_ = std::move(intf);
 }
 
-void TOEIdentity::Disconnect() {
+ZEB_OE_SERVER_TEMPLATE
+void ZEB_OE_SERVER::ConnectTo(I* intf) requires kAdopted {
+  Disconnect();
+  intf_ = ComPtr<I>::copy_from(intf);
+  ConnectEvents(intf_.get());
+}
+
+ZEB_OE_SERVER_TEMPLATE
+void ZEB_OE_SERVER::Disconnect() {
+  if (!intf_) return;
+  DisconnectEvents();
   intf_.reset();
 }
 
-ComPtr<IOEIdentity> TOEIdentity::DefaultInterface() {
+ZEB_OE_SERVER_TEMPLATE
+ComPtr<I> ZEB_OE_SERVER::DefaultInterface() {
   if (!intf_) Connect();
   if (!intf_) RaiseNotConnected(__LINE__);
   return intf_;
 }
+
+template class TOEServerBase<IOEIdentity, CLSID_OEIdentity, IID_IOEIdentity, kNoEventsIid>;
+template class TOEServerBase<IOEAPIInit, CLSID_OEAPIInit, IID_IOEAPIInit, DIID_IOEAPIInitEvents>;
+template class TOEServerBase<IOEMenuItem, CLSID_OEMenuItem, IID_IOEMenuItem, DIID_IOEMenuItemEvents,
+                             vcl::ckAttachToInterface>;
+template class TOEServerBase<IOEButton, CLSID_OEButton, IID_IOEButton, DIID_IOEButtonEvents,
+                             vcl::ckAttachToInterface>;
+template class TOEServerBase<IOEAPIObj, CLSID_OEAPIObj, IID_IOEAPIObj, DIID_IOEAPIObjEvents>;
+template class TOEServerBase<IOEFolderManager, CLSID_OEFolderManager, IID_IOEFolderManager,
+                             DIID_IOEFolderManagerEvents>;
+
+#undef ZEB_OE_SERVER
+#undef ZEB_OE_SERVER_TEMPLATE
+
+// ---- TOEIdentity
+// ----------------------------------------------------------------------------------------------
 
 HRESULT TOEIdentity::GetCurrentIdentityID(std::u16string& identityId) {
   identityId.clear();
@@ -143,37 +157,6 @@ void TOEIdentity::DescribeClass(vcl::TClassBuilder<TOEIdentity>&) {}
 
 // ---- TOEAPIInit
 // -----------------------------------------------------------------------------------------------
-
-TOEAPIInit::TOEAPIInit(vcl::TComponent* owner) : TOleServer(owner) {
-  TOEAPIInit::SetServerData();
-}
-TOEAPIInit::~TOEAPIInit() {
-  TOEAPIInit::Disconnect();
-}
-vcl::TServerData& TOEAPIInit::ClassServerData() noexcept {
-  return gOEAPIInitData;
-}
-void TOEAPIInit::SetServerData() {
-  UseServerData(&gOEAPIInitData);
-}
-
-void TOEAPIInit::Connect() {
-  if (intf_) return;
-  intf_ = QueryWithEvents<IOEAPIInit>(
-      GetServer(), [this](IUnknown* source) { ConnectEvents(source); }, [this] { DisconnectEvents(); });
-}
-
-void TOEAPIInit::Disconnect() {
-  if (!intf_) return;
-  DisconnectEvents();
-  intf_.reset();
-}
-
-ComPtr<IOEAPIInit> TOEAPIInit::DefaultInterface() {
-  if (!intf_) Connect();
-  if (!intf_) RaiseNotConnected(__LINE__);
-  return intf_;
-}
 
 void TOEAPIInit::InvokeEvent(DISPID dispid, vcl::TVariantArray params) {
   switch (dispid) {
@@ -193,75 +176,54 @@ void TOEAPIInit::DescribeClass(vcl::TClassBuilder<TOEAPIInit>& c) {
   c.Property("OnShutdownOEAPI", &TOEAPIInit::OnShutdownOEAPI, &TOEAPIInit::SetOnShutdownOEAPI);
 }
 
-// ---- TOEMenuItem
-// ----------------------------------------------------------------------------------------------
+// ---- The adopting base
+// -------------------------------------------------------------------------------------------
 
-TOEMenuItem::TOEMenuItem(vcl::TComponent* owner) : TOleServer(owner) {
-  TOEMenuItem::SetServerData();
-}
-TOEMenuItem::~TOEMenuItem() {
-  TOEMenuItem::Disconnect();
-}
-vcl::TServerData& TOEMenuItem::ClassServerData() noexcept {
-  return gOEMenuItemData;
-}
-void TOEMenuItem::SetServerData() {
-  UseServerData(&gOEMenuItemData);
-}
+static_assert(dispids::OEMenuItem::OnClick == dispids::OEButton::OnClick &&
+              dispids::OEMenuItem::OnMsgWndClick == dispids::OEButton::OnMsgWndClick);
 
-void TOEMenuItem::Connect() {
-  if (intf_) return;
-  intf_ = QueryWithEvents<IOEMenuItem>(
-      GetServer(), [this](IUnknown* source) { ConnectEvents(source); }, [this] { DisconnectEvents(); });
-}
+#define ZEB_OE_CONTROL_TEMPLATE \
+  template <class I, const GUID& ClassId, const GUID& IntfId, const GUID& EventId, class MsgWndClickEvent>
+#define ZEB_OE_CONTROL TOEControlBase<I, ClassId, IntfId, EventId, MsgWndClickEvent>
 
-void TOEMenuItem::ConnectTo(IOEMenuItem* intf) {
-  Disconnect();
-  intf_ = ComPtr<IOEMenuItem>::copy_from(intf);
-  ConnectEvents(intf_.get());
+ZEB_OE_CONTROL_TEMPLATE
+HRESULT ZEB_OE_CONTROL::GetID(LONG& id) {
+  LONG* out = Emptied(id);
+  return this->DefaultInterface()->GetID(out);
 }
-
-void TOEMenuItem::Disconnect() {
-  if (!intf_) return;
-  DisconnectEvents();
-  intf_.reset();
+ZEB_OE_CONTROL_TEMPLATE
+HRESULT ZEB_OE_CONTROL::Destroy() {
+  return this->DefaultInterface()->Destroy();
 }
-
-ComPtr<IOEMenuItem> TOEMenuItem::DefaultInterface() {
-  if (!intf_) Connect();
-  if (!intf_) RaiseNotConnected(__LINE__);
-  return intf_;
+ZEB_OE_CONTROL_TEMPLATE
+HRESULT ZEB_OE_CONTROL::SetEnabled(LONG enabled) {
+  return this->DefaultInterface()->SetEnabled(enabled);
 }
-
-HRESULT TOEMenuItem::GetID(LONG& menuItemId) {
-  LONG* out = Emptied(menuItemId);
-  return DefaultInterface()->GetID(out);
+ZEB_OE_CONTROL_TEMPLATE
+HRESULT ZEB_OE_CONTROL::SetCheckable(LONG checkable) {
+  return this->DefaultInterface()->SetCheckable(checkable);
 }
-HRESULT TOEMenuItem::Destroy() {
-  return DefaultInterface()->Destroy();
+ZEB_OE_CONTROL_TEMPLATE
+HRESULT ZEB_OE_CONTROL::SetChecked(LONG checked) {
+  return this->DefaultInterface()->SetChecked(checked);
 }
-HRESULT TOEMenuItem::SetEnabled(LONG enabled) {
-  return DefaultInterface()->SetEnabled(enabled);
-}
-HRESULT TOEMenuItem::SetCheckable(LONG checkable) {
-  return DefaultInterface()->SetCheckable(checkable);
-}
-HRESULT TOEMenuItem::SetChecked(LONG checked) {
-  return DefaultInterface()->SetChecked(checked);
-}
-HRESULT TOEMenuItem::GetChecked(LONG& checked) {
+ZEB_OE_CONTROL_TEMPLATE
+HRESULT ZEB_OE_CONTROL::GetChecked(LONG& checked) {
   LONG* out = Emptied(checked);
-  return DefaultInterface()->GetChecked(out);
+  return this->DefaultInterface()->GetChecked(out);
 }
-HRESULT TOEMenuItem::SetVisible(LONG visible) {
-  return DefaultInterface()->SetVisible(visible);
+ZEB_OE_CONTROL_TEMPLATE
+HRESULT ZEB_OE_CONTROL::SetVisible(LONG visible) {
+  return this->DefaultInterface()->SetVisible(visible);
 }
-HRESULT TOEMenuItem::SetCaption(const std::u16string& caption) {
-  const ComPtr<IOEMenuItem> intf = DefaultInterface();
+ZEB_OE_CONTROL_TEMPLATE
+HRESULT ZEB_OE_CONTROL::SetCaption(const std::u16string& caption) {
+  const ComPtr<I> intf = this->DefaultInterface();
   return intf->SetCaption(Bstr(caption).get());
 }
 
-void TOEMenuItem::InvokeEvent(DISPID dispid, vcl::TVariantArray params) {
+ZEB_OE_CONTROL_TEMPLATE
+void ZEB_OE_CONTROL::InvokeEvent(DISPID dispid, vcl::TVariantArray params) {
   switch (dispid) {
     case dispids::OEMenuItem::OnClick:
       Raise<0>(OnClick_, this, params);
@@ -274,80 +236,19 @@ void TOEMenuItem::InvokeEvent(DISPID dispid, vcl::TVariantArray params) {
   }
 }
 
-void TOEMenuItem::DescribeClass(vcl::TClassBuilder<TOEMenuItem>& c) {
-  c.Property("OnClick", &TOEMenuItem::OnClick, &TOEMenuItem::SetOnClick);
-  c.Property("OnMsgWndClick", &TOEMenuItem::OnMsgWndClick, &TOEMenuItem::SetOnMsgWndClick);
-}
+template class TOEControlBase<IOEMenuItem, CLSID_OEMenuItem, IID_IOEMenuItem, DIID_IOEMenuItemEvents,
+                              TOEMenuItemOnMsgWndClick>;
+template class TOEControlBase<IOEButton, CLSID_OEButton, IID_IOEButton, DIID_IOEButtonEvents,
+                              TOEButtonOnMsgWndClick>;
+
+#undef ZEB_OE_CONTROL
+#undef ZEB_OE_CONTROL_TEMPLATE
 
 // ---- TOEButton
 // ------------------------------------------------------------------------------------------------
 
-TOEButton::TOEButton(vcl::TComponent* owner) : TOleServer(owner) {
-  TOEButton::SetServerData();
-}
-TOEButton::~TOEButton() {
-  TOEButton::Disconnect();
-}
-vcl::TServerData& TOEButton::ClassServerData() noexcept {
-  return gOEButtonData;
-}
-void TOEButton::SetServerData() {
-  UseServerData(&gOEButtonData);
-}
-
-void TOEButton::Connect() {
-  if (intf_) return;
-  intf_ = QueryWithEvents<IOEButton>(
-      GetServer(), [this](IUnknown* source) { ConnectEvents(source); }, [this] { DisconnectEvents(); });
-}
-
-void TOEButton::ConnectTo(IOEButton* intf) {
-  Disconnect();
-  intf_ = ComPtr<IOEButton>::copy_from(intf);
-  ConnectEvents(intf_.get());
-}
-
-void TOEButton::Disconnect() {
-  if (!intf_) return;
-  DisconnectEvents();
-  intf_.reset();
-}
-
-ComPtr<IOEButton> TOEButton::DefaultInterface() {
-  if (!intf_) Connect();
-  if (!intf_) RaiseNotConnected(__LINE__);
-  return intf_;
-}
-
-HRESULT TOEButton::Destroy() {
-  return DefaultInterface()->Destroy();
-}
-HRESULT TOEButton::GetID(LONG& buttonId) {
-  LONG* out = Emptied(buttonId);
-  return DefaultInterface()->GetID(out);
-}
-HRESULT TOEButton::SetEnabled(LONG enabled) {
-  return DefaultInterface()->SetEnabled(enabled);
-}
-HRESULT TOEButton::SetVisible(LONG visible) {
-  return DefaultInterface()->SetVisible(visible);
-}
-HRESULT TOEButton::SetCaption(const std::u16string& caption) {
-  const ComPtr<IOEButton> intf = DefaultInterface();
-  return intf->SetCaption(Bstr(caption).get());
-}
 HRESULT TOEButton::SetPopup(LONG popup) {
   return DefaultInterface()->SetPopup(popup);
-}
-HRESULT TOEButton::SetCheckable(LONG checkable) {
-  return DefaultInterface()->SetCheckable(checkable);
-}
-HRESULT TOEButton::SetChecked(LONG checked) {
-  return DefaultInterface()->SetChecked(checked);
-}
-HRESULT TOEButton::GetChecked(LONG& checked) {
-  LONG* out = Emptied(checked);
-  return DefaultInterface()->GetChecked(out);
 }
 HRESULT TOEButton::SetTooltip(const std::u16string& tooltip) {
   const ComPtr<IOEButton> intf = DefaultInterface();
@@ -360,57 +261,8 @@ HRESULT TOEButton::SetPicture2(IDispatch* picture) {
   return DefaultInterface()->SetPicture2(picture);
 }
 
-void TOEButton::InvokeEvent(DISPID dispid, vcl::TVariantArray params) {
-  switch (dispid) {
-    case dispids::OEButton::OnClick:
-      Raise<0>(OnClick_, this, params);
-      break;
-    case dispids::OEButton::OnMsgWndClick:
-      Raise<1>(OnMsgWndClick_, this, params);
-      break;
-    default:
-      break;
-  }
-}
-
-void TOEButton::DescribeClass(vcl::TClassBuilder<TOEButton>& c) {
-  c.Property("OnClick", &TOEButton::OnClick, &TOEButton::SetOnClick);
-  c.Property("OnMsgWndClick", &TOEButton::OnMsgWndClick, &TOEButton::SetOnMsgWndClick);
-}
-
 // ---- TOEAPIObj
 // ------------------------------------------------------------------------------------------------
-
-TOEAPIObj::TOEAPIObj(vcl::TComponent* owner) : TOleServer(owner) {
-  TOEAPIObj::SetServerData();
-}
-TOEAPIObj::~TOEAPIObj() {
-  TOEAPIObj::Disconnect();
-}
-vcl::TServerData& TOEAPIObj::ClassServerData() noexcept {
-  return gOEAPIObjData;
-}
-void TOEAPIObj::SetServerData() {
-  UseServerData(&gOEAPIObjData);
-}
-
-void TOEAPIObj::Connect() {
-  if (intf_) return;
-  intf_ = QueryWithEvents<IOEAPIObj>(
-      GetServer(), [this](IUnknown* source) { ConnectEvents(source); }, [this] { DisconnectEvents(); });
-}
-
-void TOEAPIObj::Disconnect() {
-  if (!intf_) return;
-  DisconnectEvents();
-  intf_.reset();
-}
-
-ComPtr<IOEAPIObj> TOEAPIObj::DefaultInterface() {
-  if (!intf_) Connect();
-  if (!intf_) RaiseNotConnected(__LINE__);
-  return intf_;
-}
 
 void TOEAPIObj::ClearEventHandlers() noexcept {
   OnToolbarButtonClicked_.Clear();
@@ -567,37 +419,6 @@ void TOEAPIObj::DescribeClass(vcl::TClassBuilder<TOEAPIObj>& c) {
 
 // ---- TOEFolderManager
 // -----------------------------------------------------------------------------------------
-
-TOEFolderManager::TOEFolderManager(vcl::TComponent* owner) : TOleServer(owner) {
-  TOEFolderManager::SetServerData();
-}
-TOEFolderManager::~TOEFolderManager() {
-  TOEFolderManager::Disconnect();
-}
-vcl::TServerData& TOEFolderManager::ClassServerData() noexcept {
-  return gOEFolderManagerData;
-}
-void TOEFolderManager::SetServerData() {
-  UseServerData(&gOEFolderManagerData);
-}
-
-void TOEFolderManager::Connect() {
-  if (intf_) return;
-  intf_ = QueryWithEvents<IOEFolderManager>(
-      GetServer(), [this](IUnknown* source) { ConnectEvents(source); }, [this] { DisconnectEvents(); });
-}
-
-void TOEFolderManager::Disconnect() {
-  if (!intf_) return;
-  DisconnectEvents();
-  intf_.reset();
-}
-
-ComPtr<IOEFolderManager> TOEFolderManager::DefaultInterface() {
-  if (!intf_) Connect();
-  if (!intf_) RaiseNotConnected(__LINE__);
-  return intf_;
-}
 
 HRESULT TOEFolderManager::GetFolder(LONG folderId, ComPtr<IOEFolder>& folder) {
   IOEFolder** out = Emptied(folder);

@@ -190,6 +190,99 @@ TEST_F(ComConnectionPointTest, ASinkThatUnadvisesDuringTheFiringIsSafe) {
   EXPECT_EQ(point->Unadvise(secondCookie), S_OK);
 }
 
+TEST_F(ComConnectionPointTest, WhatASinkDoesDuringTheFiringLeavesTheOthersTheirEvent) {
+  // The first sink acts on the point (or on itself) while it is called (inner: from a firing it started);
+  // the second still gets the event, and the next firing shows what the action left.
+  using Act = std::function<void(ConnectionPoint&, EventSink & self, DWORD selfCookie, bool inner)>;
+  struct Row {
+    const char* name;
+    Act act;
+    std::vector<std::string> firstFiring, secondFiring;
+  };
+  ComPtr<EventSink> late;
+  const Row rows[] = {
+      {"advises another sink",
+       [&](ConnectionPoint& point, EventSink&, DWORD, bool) {
+         DWORD cookie = 0;
+         EXPECT_EQ(point.Advise(late->Identity(), &cookie), S_OK);
+       },
+       {"first 1 2", "second 1 2"},
+       {"first 1 2", "second 1 2", "late 1 2"}},
+      {"clears itself",
+       [](ConnectionPoint&, EventSink& self, DWORD, bool) { self.Clear(); },
+       {"first 1 2", "second 1 2"},
+       {"second 1 2"}},
+      {"fires again and unadvises itself in the inner firing",
+       [](ConnectionPoint& point, EventSink&, DWORD selfCookie, bool inner) {
+         if (inner)
+           EXPECT_EQ(point.Unadvise(selfCookie), S_OK);
+         else
+           point.Fire(7, std::int32_t{5}, std::int32_t{6});
+       },
+       {"first 1 2", "first 5 6", "second 5 6", "second 1 2"},
+       {"second 1 2"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::vector<std::string> log;
+    auto note = [&log](const char* who, std::span<const VARIANT> args) {
+      std::string line = who;
+      for (const VARIANT& v : args) line += " " + std::to_string(VariantToInt32(v));
+      log.push_back(line);
+    };
+    late = Make<EventSink>(kTestEvents, [&](DISPID, std::span<const VARIANT> args) { note("late", args); });
+    ConnectionPoint& point = Events();
+    DWORD firstCookie = 0, secondCookie = 0;
+    EventSink* firstSink = nullptr;
+    int depth = 0;
+    ComPtr<EventSink> first = Make<EventSink>(kTestEvents, [&](DISPID, std::span<const VARIANT> args) {
+      note("first", args);
+      ++depth;
+      row.act(point, *firstSink, firstCookie, depth > 1);
+      --depth;
+    });
+    firstSink = first.get();
+    ComPtr<EventSink> second =
+        Make<EventSink>(kTestEvents, [&](DISPID, std::span<const VARIANT> args) { note("second", args); });
+    ASSERT_EQ(point.Advise(first->Identity(), &firstCookie), S_OK);
+    ASSERT_EQ(point.Advise(second->Identity(), &secondCookie), S_OK);
+    first.reset();  // only the point holds it: it must outlive whatever it does to itself
+
+    EXPECT_EQ(point.Fire(7, std::int32_t{1}, std::int32_t{2}), 2u);  // the outer firing's own calls
+    EXPECT_EQ(log, row.firstFiring);
+    log.clear();
+    point.Fire(7, std::int32_t{1}, std::int32_t{2});
+    EXPECT_EQ(log, row.secondFiring);
+
+    ComPtr<IEnumConnections> connections;
+    ASSERT_EQ(point.EnumConnections(connections.put()), S_OK);
+    for (CONNECTDATA data{}; connections->Next(1, &data, nullptr) == S_OK;) {
+      data.pUnk->Release();
+      EXPECT_EQ(point.Unadvise(data.dwCookie), S_OK);
+    }
+    late.reset();
+  }
+}
+
+TEST_F(ComConnectionPointTest, ManyArgumentsArriveInOrder) {
+  // More arguments than a firing copies without allocating.
+  std::vector<Received> log;
+  ComPtr<EventSink> sink = Recorder(log);
+  EventConnection connection(source_->Identity(), kTestEvents, sink->Identity());
+  std::vector<VARIANT> args(kInlineArgs + 3);
+  std::vector<std::u16string> expected;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    VariantInit(&args[i]);
+    args[i].vt = VT_I4;
+    args[i].lVal = static_cast<LONG>(100 + i);
+    const std::string text = std::to_string(100 + i);
+    expected.emplace_back(text.begin(), text.end());
+  }
+  EXPECT_EQ(Events().FireVariants(5, args), 1u);
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].args, expected);
+}
+
 TEST_F(ComConnectionPointTest, AFailingSinkDoesNotStopTheOthers) {
   ComPtr<RawSink> failing = Make<RawSink>(E_FAIL);
   ComPtr<RawSink> working = Make<RawSink>(S_OK);
@@ -201,17 +294,40 @@ TEST_F(ComConnectionPointTest, AFailingSinkDoesNotStopTheOthers) {
 }
 
 TEST_F(ComConnectionPointTest, ASinkMayDropTheLastReferenceToTheSourceWhileItFires) {
-  ComPtr<Source>* holder = &source_;
-  ComPtr<EventSink> sink = Make<EventSink>(kTestEvents, [holder](DISPID, std::span<const VARIANT>) {
-    holder->reset();  // the source stays alive until the firing returns
-  });
-  EventConnection connection(source_->Identity(), kTestEvents, sink->Identity());
-  ConnectionPoint& events = Events();
-  connection.Disconnect();
-  DWORD cookie = 0;
-  ASSERT_EQ(events.Advise(sink->Identity(), &cookie), S_OK);
-  EXPECT_EQ(events.Fire(1), 1u);
-  EXPECT_TRUE(gSourceDestroyed);
+  // The source goes during the first sink's call; its point still ends the firing, nested or not, and the
+  // later sinks get their event.
+  for (const bool nested : {false, true}) {
+    SCOPED_TRACE(nested ? "from a nested firing" : "from the firing");
+    if (!source_) source_ = Make<Source>();
+    gSourceDestroyed = false;
+    ComPtr<Source>* holder = &source_;
+    std::vector<std::string> calls;
+    ConnectionPoint& events = Events();
+    int depth = 0;
+    ComPtr<EventSink> dropping = Make<EventSink>(kTestEvents, [&](DISPID, std::span<const VARIANT>) {
+      ++depth;
+      if (nested && depth == 1) {
+        events.Fire(2);
+      } else if (*holder) {
+        holder->reset();
+        calls.push_back(gSourceDestroyed ? "dropped: source gone" : "dropped: source alive");
+      }
+      --depth;
+    });
+    ComPtr<EventSink> later = Make<EventSink>(kTestEvents, [&](DISPID id, std::span<const VARIANT>) {
+      calls.push_back("later " + std::to_string(id));
+    });
+    DWORD cookie = 0;
+    ASSERT_EQ(events.Advise(dropping->Identity(), &cookie), S_OK);
+    ASSERT_EQ(events.Advise(later->Identity(), &cookie), S_OK);
+    EXPECT_EQ(events.Fire(1), 2u);
+    EXPECT_TRUE(gSourceDestroyed);
+    EXPECT_EQ(calls, nested ? (std::vector<std::string>{"dropped: source gone", "later 2", "later 1"})
+                            : (std::vector<std::string>{"dropped: source gone", "later 1"}));
+    // The point let both sinks go when it went.
+    EXPECT_EQ(dropping->RefCount(), 1);
+    EXPECT_EQ(later->RefCount(), 1);
+  }
 }
 
 TEST_F(ComConnectionPointTest, AdviseRefusesASinkWithoutTheEventInterface) {

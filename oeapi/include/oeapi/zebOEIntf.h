@@ -68,151 +68,168 @@ using TOEFolderManagerOnNewMessage = vcl::TMethodPtr<void(vcl::TObject* Sender, 
  private:                                      \
   Type Name##_;
 
+// ---- The shared base
+// ---------------------------------------------------------------------------------------------
+
+// The event interface id of a class without events.
+inline constexpr GUID kNoEventsIid = {};
+
+// What every wrapper shares: its class's server data record, the default interface I (one reference, nil
+// until connected) and connecting. A class whose default connect kind is ckAttachToInterface wraps objects
+// the host hands out: it has no server to create, so it is connected only by ConnectTo, and a forwarding
+// call before that raises the "not connected" assertion.
+template <class I, const GUID& ClassId, const GUID& IntfId, const GUID& EventId,
+          vcl::TConnectKind DefaultKind = vcl::ckRunningOrNew>
+class TOEServerBase : public vcl::TOleServer {
+ public:
+  using Interface = I;
+  static constexpr bool kAdopted = DefaultKind == vcl::ckAttachToInterface;
+
+  // Nothing happens when connected. Otherwise GetServer, the events advised on the server (so that none is
+  // missed), then the query for the interface; a server without it raises and leaves nothing advised.
+  void Connect() override;
+  // Unadvises the events and releases the interface.
+  void Disconnect() override;
+  // Disconnects, adopts intf as the default interface (no query) and advises the events on it.
+  void ConnectTo(I* intf) requires kAdopted;
+  // The default interface, connecting first when needed; EAssertionFailed when there is none.
+  qp::com::ComPtr<I> DefaultInterface();
+  bool IsConnected() const noexcept { return static_cast<bool>(intf_); }
+
+  static vcl::TServerData& ClassServerData() noexcept { return serverData_; }
+
+ protected:
+  explicit TOEServerBase(vcl::TComponent* owner);
+  ~TOEServerBase() override;
+  void SetServerData() override;
+
+ private:
+  static vcl::TServerData serverData_;
+  qp::com::ComPtr<I> intf_;
+};
+
+using TOEIdentityBase = TOEServerBase<IOEIdentity, CLSID_OEIdentity, IID_IOEIdentity, kNoEventsIid>;
+using TOEAPIInitBase = TOEServerBase<IOEAPIInit, CLSID_OEAPIInit, IID_IOEAPIInit, DIID_IOEAPIInitEvents>;
+using TOEAPIObjBase = TOEServerBase<IOEAPIObj, CLSID_OEAPIObj, IID_IOEAPIObj, DIID_IOEAPIObjEvents>;
+using TOEFolderManagerBase =
+    TOEServerBase<IOEFolderManager, CLSID_OEFolderManager, IID_IOEFolderManager, DIID_IOEFolderManagerEvents>;
+
+// Defined for these six in zebOEIntf.cpp.
+extern template class TOEServerBase<IOEIdentity, CLSID_OEIdentity, IID_IOEIdentity, kNoEventsIid>;
+extern template class TOEServerBase<IOEAPIInit, CLSID_OEAPIInit, IID_IOEAPIInit, DIID_IOEAPIInitEvents>;
+extern template class TOEServerBase<IOEMenuItem, CLSID_OEMenuItem, IID_IOEMenuItem, DIID_IOEMenuItemEvents,
+                                    vcl::ckAttachToInterface>;
+extern template class TOEServerBase<IOEButton, CLSID_OEButton, IID_IOEButton, DIID_IOEButtonEvents,
+                                    vcl::ckAttachToInterface>;
+extern template class TOEServerBase<IOEAPIObj, CLSID_OEAPIObj, IID_IOEAPIObj, DIID_IOEAPIObjEvents>;
+extern template class TOEServerBase<IOEFolderManager, CLSID_OEFolderManager, IID_IOEFolderManager,
+                                    DIID_IOEFolderManagerEvents>;
+
+// ---- The adopting base
+// -------------------------------------------------------------------------------------------
+
+// What the menu item and button wrappers share: they adopt an object the host handed out (ConnectTo), hear
+// the same two clicks and forward the same item operations.
+template <class I, const GUID& ClassId, const GUID& IntfId, const GUID& EventId, class MsgWndClickEvent>
+class TOEControlBase : public TOEServerBase<I, ClassId, IntfId, EventId, vcl::ckAttachToInterface> {
+  ZEB_OE_EVENT(vcl::TNotifyEvent, OnClick)
+  ZEB_OE_EVENT(MsgWndClickEvent, OnMsgWndClick)
+ public:
+  HRESULT GetID(LONG& id);
+  HRESULT Destroy();
+  HRESULT SetEnabled(LONG enabled);
+  HRESULT SetCheckable(LONG checkable);
+  HRESULT SetChecked(LONG checked);
+  HRESULT GetChecked(LONG& checked);
+  HRESULT SetVisible(LONG visible);
+  HRESULT SetCaption(const std::u16string& caption);
+
+ protected:
+  using TOEServerBase<I, ClassId, IntfId, EventId, vcl::ckAttachToInterface>::TOEServerBase;
+  void InvokeEvent(DISPID dispid, vcl::TVariantArray params) override;
+  // Publishes the two events of class C.
+  template <class C>
+  static void DescribeEvents(vcl::TClassBuilder<C>& c) {
+    c.Property("OnClick", &C::OnClick, &C::SetOnClick);
+    c.Property("OnMsgWndClick", &C::OnMsgWndClick, &C::SetOnMsgWndClick);
+  }
+};
+
+using TOEMenuItemControl = TOEControlBase<IOEMenuItem, CLSID_OEMenuItem, IID_IOEMenuItem,
+                                          DIID_IOEMenuItemEvents, TOEMenuItemOnMsgWndClick>;
+using TOEButtonControl =
+    TOEControlBase<IOEButton, CLSID_OEButton, IID_IOEButton, DIID_IOEButtonEvents, TOEButtonOnMsgWndClick>;
+extern template class TOEControlBase<IOEMenuItem, CLSID_OEMenuItem, IID_IOEMenuItem, DIID_IOEMenuItemEvents,
+                                     TOEMenuItemOnMsgWndClick>;
+extern template class TOEControlBase<IOEButton, CLSID_OEButton, IID_IOEButton, DIID_IOEButtonEvents,
+                                     TOEButtonOnMsgWndClick>;
+
 // ---- TOEIdentity
 // ----------------------------------------------------------------------------------------------
 
 // The current user identity (no events).
-class TOEIdentity : public vcl::TOleServer {
-  VCL_CLASS(TOEIdentity, vcl::TOleServer)
+class TOEIdentity : public TOEIdentityBase {
+  VCL_CLASS(TOEIdentity, TOEIdentityBase)
  public:
-  explicit TOEIdentity(vcl::TComponent* owner);
-  ~TOEIdentity() override;
-
-  void Connect() override;
-  void Disconnect() override;
-  // The default interface, connecting first when needed; EAssertionFailed when there is none.
-  qp::com::ComPtr<IOEIdentity> DefaultInterface();
-  bool IsConnected() const noexcept { return static_cast<bool>(intf_); }
+  explicit TOEIdentity(vcl::TComponent* owner) : inherited(owner) {}
 
   HRESULT GetCurrentIdentityID(std::u16string& identityId);
 
-  static vcl::TServerData& ClassServerData() noexcept;
   static void DescribeClass(vcl::TClassBuilder<TOEIdentity>& c);
-
- protected:
-  void SetServerData() override;
-
- private:
-  qp::com::ComPtr<IOEIdentity> intf_;
 };
 
 // ---- TOEAPIInit
 // -----------------------------------------------------------------------------------------------
 
 // The init object: reports OEAPI's start and shutdown. No operations.
-class TOEAPIInit : public vcl::TOleServer {
-  VCL_CLASS(TOEAPIInit, vcl::TOleServer)
+class TOEAPIInit : public TOEAPIInitBase {
+  VCL_CLASS(TOEAPIInit, TOEAPIInitBase)
   ZEB_OE_EVENT(vcl::TNotifyEvent, OnInitOEAPI)
   ZEB_OE_EVENT(vcl::TNotifyEvent, OnShutdownOEAPI)
  public:
-  explicit TOEAPIInit(vcl::TComponent* owner);
-  ~TOEAPIInit() override;
+  explicit TOEAPIInit(vcl::TComponent* owner) : inherited(owner) {}
 
-  void Connect() override;
-  void Disconnect() override;
-  qp::com::ComPtr<IOEAPIInit> DefaultInterface();
-  bool IsConnected() const noexcept { return static_cast<bool>(intf_); }
-
-  static vcl::TServerData& ClassServerData() noexcept;
   static void DescribeClass(vcl::TClassBuilder<TOEAPIInit>& c);
 
  protected:
-  void SetServerData() override;
   void InvokeEvent(DISPID dispid, vcl::TVariantArray params) override;
-
- private:
-  qp::com::ComPtr<IOEAPIInit> intf_;
 };
 
 // ---- TOEMenuItem
 // ----------------------------------------------------------------------------------------------
 
 // A menu item the host handed out; adopted with ConnectTo.
-class TOEMenuItem : public vcl::TOleServer {
-  VCL_CLASS(TOEMenuItem, vcl::TOleServer)
-  ZEB_OE_EVENT(vcl::TNotifyEvent, OnClick)
-  ZEB_OE_EVENT(TOEMenuItemOnMsgWndClick, OnMsgWndClick)
+class TOEMenuItem : public TOEMenuItemControl {
+  VCL_CLASS(TOEMenuItem, TOEMenuItemControl)
  public:
-  explicit TOEMenuItem(vcl::TComponent* owner);
-  ~TOEMenuItem() override;
-
-  void Connect() override;
-  void Disconnect() override;
-  // Disconnects, adopts intf as the default interface (no query) and advises the events on it.
-  void ConnectTo(IOEMenuItem* intf);
-  qp::com::ComPtr<IOEMenuItem> DefaultInterface();
-  bool IsConnected() const noexcept { return static_cast<bool>(intf_); }
-
-  HRESULT GetID(LONG& menuItemId);
-  HRESULT Destroy();
-  HRESULT SetEnabled(LONG enabled);
-  HRESULT SetCheckable(LONG checkable);
-  HRESULT SetChecked(LONG checked);
-  HRESULT GetChecked(LONG& checked);
-  HRESULT SetVisible(LONG visible);
-  HRESULT SetCaption(const std::u16string& caption);
-
-  static vcl::TServerData& ClassServerData() noexcept;
-  static void DescribeClass(vcl::TClassBuilder<TOEMenuItem>& c);
-
- protected:
-  void SetServerData() override;
-  void InvokeEvent(DISPID dispid, vcl::TVariantArray params) override;
-
- private:
-  qp::com::ComPtr<IOEMenuItem> intf_;
+  explicit TOEMenuItem(vcl::TComponent* owner) : inherited(owner) {}
+  static void DescribeClass(vcl::TClassBuilder<TOEMenuItem>& c) { DescribeEvents(c); }
 };
 
 // ---- TOEButton
 // ------------------------------------------------------------------------------------------------
 
 // A toolbar button the host handed out; adopted with ConnectTo.
-class TOEButton : public vcl::TOleServer {
-  VCL_CLASS(TOEButton, vcl::TOleServer)
-  ZEB_OE_EVENT(vcl::TNotifyEvent, OnClick)
-  ZEB_OE_EVENT(TOEButtonOnMsgWndClick, OnMsgWndClick)
+class TOEButton : public TOEButtonControl {
+  VCL_CLASS(TOEButton, TOEButtonControl)
  public:
-  explicit TOEButton(vcl::TComponent* owner);
-  ~TOEButton() override;
+  explicit TOEButton(vcl::TComponent* owner) : inherited(owner) {}
 
-  void Connect() override;
-  void Disconnect() override;
-  // Disconnects, adopts intf as the default interface (no query) and advises the events on it.
-  void ConnectTo(IOEButton* intf);
-  qp::com::ComPtr<IOEButton> DefaultInterface();
-  bool IsConnected() const noexcept { return static_cast<bool>(intf_); }
-
-  HRESULT Destroy();
-  HRESULT GetID(LONG& buttonId);
-  HRESULT SetEnabled(LONG enabled);
-  HRESULT SetVisible(LONG visible);
-  HRESULT SetCaption(const std::u16string& caption);
   HRESULT SetPopup(LONG popup);
-  HRESULT SetCheckable(LONG checkable);
-  HRESULT SetChecked(LONG checked);
-  HRESULT GetChecked(LONG& checked);
   HRESULT SetTooltip(const std::u16string& tooltip);
   // picture: an IPictureDisp, or nullptr for none.
   HRESULT SetPicture(IDispatch* picture);
   HRESULT SetPicture2(IDispatch* picture);
 
-  static vcl::TServerData& ClassServerData() noexcept;
-  static void DescribeClass(vcl::TClassBuilder<TOEButton>& c);
-
- protected:
-  void SetServerData() override;
-  void InvokeEvent(DISPID dispid, vcl::TVariantArray params) override;
-
- private:
-  qp::com::ComPtr<IOEButton> intf_;
+  static void DescribeClass(vcl::TClassBuilder<TOEButton>& c) { DescribeEvents(c); }
 };
 
 // ---- TOEAPIObj
 // ------------------------------------------------------------------------------------------------
 
 // The plug-in's main OEAPI object: menus, toolbars, message windows, selection, and most events.
-class TOEAPIObj : public vcl::TOleServer {
-  VCL_CLASS(TOEAPIObj, vcl::TOleServer)
+class TOEAPIObj : public TOEAPIObjBase {
+  VCL_CLASS(TOEAPIObj, TOEAPIObjBase)
   ZEB_OE_EVENT(TOEAPIObjOnToolbarButtonClicked, OnToolbarButtonClicked)
   ZEB_OE_EVENT(TOEAPIObjOnMenuItemClicked, OnMenuItemClicked)
   ZEB_OE_EVENT(TOEAPIObjOnFolderSelectionChanged, OnFolderSelectionChanged)
@@ -228,13 +245,8 @@ class TOEAPIObj : public vcl::TOleServer {
   ZEB_OE_EVENT(TOEAPIObjOnDatabaseChange, OnDatabaseChange)
   ZEB_OE_EVENT(TOEAPIObjOnMsgWndMenuItemClicked, OnMsgWndMenuItemClicked)
  public:
-  explicit TOEAPIObj(vcl::TComponent* owner);
-  ~TOEAPIObj() override;
+  explicit TOEAPIObj(vcl::TComponent* owner) : inherited(owner) {}
 
-  void Connect() override;
-  void Disconnect() override;
-  qp::com::ComPtr<IOEAPIObj> DefaultInterface();
-  bool IsConnected() const noexcept { return static_cast<bool>(intf_); }
   // Clears every event handler.
   void ClearEventHandlers() noexcept;
 
@@ -255,23 +267,18 @@ class TOEAPIObj : public vcl::TOleServer {
   HRESULT OpenSelectedMessage();
   HRESULT GetMsgWndMenu(LONG wndType, LONG menuIndex, qp::com::ComPtr<HostMenu>& menu);
 
-  static vcl::TServerData& ClassServerData() noexcept;
   static void DescribeClass(vcl::TClassBuilder<TOEAPIObj>& c);
 
  protected:
-  void SetServerData() override;
   void InvokeEvent(DISPID dispid, vcl::TVariantArray params) override;
-
- private:
-  qp::com::ComPtr<IOEAPIObj> intf_;
 };
 
 // ---- TOEFolderManager
 // -----------------------------------------------------------------------------------------
 
 // The folder tree of the store.
-class TOEFolderManager : public vcl::TOleServer {
-  VCL_CLASS(TOEFolderManager, vcl::TOleServer)
+class TOEFolderManager : public TOEFolderManagerBase {
+  VCL_CLASS(TOEFolderManager, TOEFolderManagerBase)
   ZEB_OE_EVENT(TOEFolderManagerOnFolderCreated, OnFolderCreated)
   ZEB_OE_EVENT(TOEFolderManagerOnFolderDeleted, OnFolderDeleted)
   ZEB_OE_EVENT(TOEFolderManagerOnFolderRenamed, OnFolderRenamed)
@@ -279,26 +286,15 @@ class TOEFolderManager : public vcl::TOleServer {
   ZEB_OE_EVENT(TOEFolderManagerOnFolderUnreadChanged, OnFolderUnreadChanged)
   ZEB_OE_EVENT(TOEFolderManagerOnNewMessage, OnNewMessage)
  public:
-  explicit TOEFolderManager(vcl::TComponent* owner);
-  ~TOEFolderManager() override;
-
-  void Connect() override;
-  void Disconnect() override;
-  qp::com::ComPtr<IOEFolderManager> DefaultInterface();
-  bool IsConnected() const noexcept { return static_cast<bool>(intf_); }
+  explicit TOEFolderManager(vcl::TComponent* owner) : inherited(owner) {}
 
   HRESULT GetFolder(LONG folderId, qp::com::ComPtr<IOEFolder>& folder);
   HRESULT GetRootFolder(qp::com::ComPtr<IOEFolder>& folder);
 
-  static vcl::TServerData& ClassServerData() noexcept;
   static void DescribeClass(vcl::TClassBuilder<TOEFolderManager>& c);
 
  protected:
-  void SetServerData() override;
   void InvokeEvent(DISPID dispid, vcl::TVariantArray params) override;
-
- private:
-  qp::com::ComPtr<IOEFolderManager> intf_;
 };
 
 #undef ZEB_OE_EVENT

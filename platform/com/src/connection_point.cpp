@@ -108,6 +108,8 @@ HRESULT STDMETHODCALLTYPE ConnectionPoint::Advise(IUnknown* sink, DWORD* cookie)
     if (FAILED(sink->QueryInterface(eventIid_, events.put_void())) &&
         FAILED(sink->QueryInterface(__uuidof(IDispatch), events.put_void())))
       return CONNECT_E_CANNOTCONNECT;
+    // Every connection may be unadvised during one firing: room for all of them now.
+    retired_.reserve(retired_.size() + sinks_.size() + 1);
     const DWORD assigned = nextCookie_++;
     sinks_.push_back(Connection{assigned, ComPtr<IUnknown>(sink), std::move(events)});
     *cookie = assigned;
@@ -122,6 +124,8 @@ HRESULT STDMETHODCALLTYPE ConnectionPoint::Unadvise(DWORD cookie) {
   // The sink may be released here, and its release may call back into this point: take it out first.
   Connection removed = std::move(*found);
   sinks_.erase(found);
+  // A sink unadvised during a firing may be the one being called: it lives until the firing ends.
+  if (firing_ > 0) retired_.push_back(std::move(removed));
   return S_OK;
 }
 
@@ -137,36 +141,60 @@ HRESULT STDMETHODCALLTYPE ConnectionPoint::EnumConnections(IEnumConnections** co
   });
 }
 
-std::size_t ConnectionPoint::FireVariants(DISPID dispid, std::span<const VARIANT> args) {
-  // A sink may drop the last reference to the firing object: hold one until the loop is done.
-  ComPtr<IConnectionPointContainer> keepAlive(&container_);
-  // The snapshot keeps every sink alive through its own call, whatever the sinks do to the list.
-  std::vector<std::pair<DWORD, ComPtr<IDispatch>>> targets;
-  targets.reserve(sinks_.size());
-  for (const Connection& c : sinks_) targets.emplace_back(c.cookie, c.events);
+std::vector<ConnectionPoint::Connection>::iterator ConnectionPoint::NextAfter(DWORD cookie) noexcept {
+  return std::upper_bound(sinks_.begin(), sinks_.end(), cookie,
+                          [](DWORD wanted, const Connection& c) { return wanted < c.cookie; });
+}
 
-  const std::vector<VARIANT> reversed(args.rbegin(), args.rend());
-  std::vector<VARIANT> values;  // one buffer for every sink's copy
+std::size_t ConnectionPoint::FireVariants(DISPID dispid, std::span<const VARIANT> args) {
+  // Sinks advised from here on have higher cookies and wait for the next firing.
+  const DWORD end = nextCookie_;
+  struct FiringScope {
+    ConnectionPoint& point;
+    explicit FiringScope(ConnectionPoint& p) noexcept : point(p) { ++point.firing_; }
+    ~FiringScope() {
+      if (--point.firing_ > 0) return;
+      // Released one at a time: a release may call back into the point.
+      while (!point.retired_.empty()) {
+        Connection gone = std::move(point.retired_.back());
+        point.retired_.pop_back();
+      }
+      if (point.orphaned_) delete &point;
+    }
+  } scope(*this);
+
+  details::ArgumentBuffer values(args.size());
   std::size_t called = 0;
-  for (auto& [cookie, events] : targets) {
-    const DWORD wanted = cookie;
-    const bool stillAdvised = std::any_of(sinks_.begin(), sinks_.end(),
-                                          [wanted](const Connection& c) { return c.cookie == wanted; });
-    if (!stillAdvised) continue;
+  // Walking by cookie rather than by position: the list may change under every call.
+  for (DWORD last = 0;;) {
+    const auto next = NextAfter(last);
+    if (next == sinks_.end() || next->cookie >= end) break;
+    last = next->cookie;
+    IDispatch* events = next->events.get();  // kept alive by sinks_ or retired_ until the firing ends
     // A sink may change the arguments it is given; every sink gets the original values.
-    values.assign(reversed.begin(), reversed.end());
-    DISPPARAMS params{values.empty() ? nullptr : values.data(), nullptr, static_cast<UINT>(values.size()), 0};
-    UniqueVariant result;
+    std::reverse_copy(args.begin(), args.end(), values.data());
+    DISPPARAMS params{values.size() ? values.data() : nullptr, nullptr, static_cast<UINT>(values.size()), 0};
+    VARIANT result;
+    result.vt = VT_EMPTY;  // all an event's answer needs: it is cleared only when a sink set it
     UINT argErr = 0;
-    const HRESULT hr = events->Invoke(dispid, GUID{}, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params,
-                                      result.put(), nullptr, &argErr);
+    const HRESULT hr = events->Invoke(dispid, GUID{}, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, &result,
+                                      nullptr, &argErr);
+    if (result.vt != VT_EMPTY) VariantClear(&result);
     if (FAILED(hr)) details::ReportFailure(hr, "event sink Invoke", __FILE__, __LINE__);
     ++called;
   }
   return called;
 }
 
-ConnectionPointContainer::~ConnectionPointContainer() = default;
+ConnectionPointContainer::~ConnectionPointContainer() {
+  // A sink dropped the last reference while a point fires: that point outlives the object until its
+  // firing ends (it touches only itself from here on).
+  for (auto& point : points_) {
+    if (point->firing_ == 0) continue;
+    point->orphaned_ = true;
+    (void)point.release();
+  }
+}
 
 ConnectionPoint& ConnectionPointContainer::AddConnectionPoint(REFIID eventIid) {
   points_.push_back(std::make_unique<ConnectionPoint>(*this, eventIid));

@@ -2,8 +2,9 @@
 #include "qp/com/event_sink.h"
 
 #include <algorithm>
-#include <vector>
+#include <span>
 
+#include "qp/com/connection_point.h"
 #include "qp/com/result.h"
 
 namespace qp::com {
@@ -31,20 +32,34 @@ HRESULT STDMETHODCALLTYPE EventSink::GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID
   return DISP_E_UNKNOWNNAME;
 }
 
+void EventSink::Clear() noexcept {
+  // The callback must not be destroyed while it runs.
+  if (dispatching_ > 0)
+    cleared_ = true;
+  else
+    callback_ = nullptr;
+}
+
 HRESULT STDMETHODCALLTYPE EventSink::Invoke(DISPID member, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*,
                                             EXCEPINFO*, UINT*) {
   (void)ComBoundary([&] {
-    if (!callback_) return;
-    // Keep the callback alive even if it clears itself.
-    const Callback callback = callback_;
-    std::vector<VARIANT> args;
-    if (params && params->rgvarg) {
-      const UINT positional = params->cArgs - std::min(params->cNamedArgs, params->cArgs);
-      args.reserve(positional);
-      // rgvarg holds the last argument first, and named arguments before positional ones.
-      for (UINT i = params->cArgs; i > params->cArgs - positional; --i) args.push_back(params->rgvarg[i - 1]);
-    }
-    callback(member, args);
+    if (!callback_ || cleared_) return;
+    struct DispatchScope {
+      EventSink& sink;
+      explicit DispatchScope(EventSink& s) noexcept : sink(s) { ++sink.dispatching_; }
+      ~DispatchScope() {
+        if (--sink.dispatching_ == 0 && sink.cleared_) {
+          sink.cleared_ = false;
+          sink.callback_ = nullptr;
+        }
+      }
+    } scope(*this);
+    const UINT positional =
+        params && params->rgvarg ? params->cArgs - std::min(params->cNamedArgs, params->cArgs) : 0;
+    details::ArgumentBuffer args(positional);
+    // rgvarg holds the last argument first, and named arguments before positional ones.
+    for (UINT i = 0; i < positional; ++i) args.data()[i] = params->rgvarg[params->cArgs - 1 - i];
+    callback_(member, std::span<const VARIANT>(args.data(), args.size()));
   });
   return S_OK;
 }

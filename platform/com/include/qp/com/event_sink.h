@@ -21,7 +21,8 @@ class EventSink final : public ComObject<EventSink, IDispatch> {
   EventSink(REFIID eventIid, Callback callback);
 
   // Stops delivery (for example before the receiver goes away while a connection still holds the sink).
-  void Clear() noexcept { callback_ = nullptr; }
+  // Called by the callback itself, it takes effect when that call returns.
+  void Clear() noexcept;
 
   HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override;
   HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT index, LCID lcid, ITypeInfo** typeInfo) override;
@@ -37,6 +38,8 @@ class EventSink final : public ComObject<EventSink, IDispatch> {
   ~EventSink() override = default;
   IID eventIid_;
   Callback callback_;
+  int dispatching_ = 0;   // Invoke calls in progress (an event may fire another)
+  bool cleared_ = false;  // Clear was called during one of them
 };
 
 // Advises a sink on source's connection point for eventIid and unadvises in its destructor. Movable.

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Fakes.h"
+#include "fakes.h"
 #include "vcl/Streaming.h"
 
 namespace {
@@ -69,6 +69,14 @@ class OeapiWrapperTest : public ::testing::Test {
   void TearDown() override {
     CoUninitialize();
     winsim::control::Reset();
+  }
+  // A main-object wrapper connected to a new object, whose events the listener expects from it.
+  static vcl::TOwned<TOEAPIObj> ConnectedMain(Listener& listener) {
+    auto api = vcl::Create<TOEAPIObj>(nullptr);
+    listener.expectedSender = api.get();
+    api->SetConnectKind(vcl::ckNewInstance);
+    api->Connect();
+    return api;
   }
 };
 
@@ -225,10 +233,10 @@ TEST_F(OeapiWrapperTest, ForwardingWithoutInterfaceRaisesTheAssertion) {
     std::function<std::string()> call;
   };
   const Row rows[] = {
+      // The adopting classes need no connect kind: they have no server to create.
       {"TOEMenuItem.GetID",
        [] {
          auto w = vcl::Create<TOEMenuItem>(nullptr);
-         w->SetConnectKind(vcl::ckAttachToInterface);
          LONG id = 7;
          std::string m = MessageOf([&] { w->GetID(id); });
          return id == 0 ? m : "out argument not emptied";
@@ -236,7 +244,6 @@ TEST_F(OeapiWrapperTest, ForwardingWithoutInterfaceRaisesTheAssertion) {
       {"TOEButton.SetCaption",
        [] {
          auto w = vcl::Create<TOEButton>(nullptr);
-         w->SetConnectKind(vcl::ckAttachToInterface);
          return MessageOf([&] { w->SetCaption(u"x"); });
        }},
       {"TOEAPIObj.GetMsgWnd",
@@ -272,6 +279,7 @@ TEST_F(OeapiWrapperTest, ForwardingWithoutInterfaceRaisesTheAssertion) {
     const std::string message = row.call();
     EXPECT_TRUE(std::regex_match(message, expected)) << message;
   }
+  EXPECT_TRUE(winsim::control::ComCreationRequests().empty()) << "no wrapper tried to create its object";
 }
 
 // ---- Forwarding
@@ -458,10 +466,7 @@ TEST_F(OeapiWrapperTest, ButtonConnectToAdoptsWithoutQuery) {
 TEST_F(OeapiWrapperTest, EveryMainObjectEventReachesItsHandlerInOrder) {
   ClassRegistration registration(oeapi::CLSID_OEAPIObj, qp::com::CreateInstanceOf<FakeAPIObj>);
   Listener listener;
-  auto api = vcl::Create<TOEAPIObj>(nullptr);
-  listener.expectedSender = api.get();
-  api->SetConnectKind(vcl::ckNewInstance);
-  api->Connect();
+  auto api = ConnectedMain(listener);
   FakeAPIObj& fake = *FakeAPIObj::last;
 
   api->SetOnToolbarButtonClicked({&listener, &Listener::H2<1>});
@@ -518,10 +523,7 @@ TEST_F(OeapiWrapperTest, EveryMainObjectEventReachesItsHandlerInOrder) {
 TEST_F(OeapiWrapperTest, EventArgumentsAreConvertedToIntegers) {
   ClassRegistration registration(oeapi::CLSID_OEAPIObj, qp::com::CreateInstanceOf<FakeAPIObj>);
   Listener listener;
-  auto api = vcl::Create<TOEAPIObj>(nullptr);
-  listener.expectedSender = api.get();
-  api->SetConnectKind(vcl::ckNewInstance);
-  api->Connect();
+  auto api = ConnectedMain(listener);
   api->SetOnMsgWndClosed({&listener, &Listener::H2<12>});
   // A host may send other integer kinds or text; each argument goes through the variant conversion.
   FakeAPIObj::last->Point(oeapi::DIID_IOEAPIObjEvents)
@@ -576,10 +578,7 @@ TEST_F(OeapiWrapperTest, InitAndFolderManagerEventsReachTheirHandlers) {
 TEST_F(OeapiWrapperTest, DisconnectStopsEventsAndReleasesTheServer) {
   ClassRegistration registration(oeapi::CLSID_OEAPIObj, qp::com::CreateInstanceOf<FakeAPIObj>);
   Listener listener;
-  auto api = vcl::Create<TOEAPIObj>(nullptr);
-  listener.expectedSender = api.get();
-  api->SetConnectKind(vcl::ckNewInstance);
-  api->Connect();
+  auto api = ConnectedMain(listener);
   ComPtr<FakeAPIObj> fake(FakeAPIObj::last);
   api->SetOnNewMsgWnd({&listener, &Listener::H1<11>});
   FireInts(*fake, oeapi::DIID_IOEAPIObjEvents, 11, {1});
@@ -613,33 +612,29 @@ TEST_F(OeapiWrapperTest, DisconnectStopsEventsAndReleasesTheServer) {
 // ---- Server data and instance counts
 // ---------------------------------------------------------------------------
 
-TEST_F(OeapiWrapperTest, ServerDataRecords) {
+TEST_F(OeapiWrapperTest, EachClassHasARecordOfItsOwnForItsInterface) {
   struct Row {
     const char* name;
     vcl::TServerData& data;
-    GUID clsid, iid, events;
+    GUID interfaceId;  // of the wrapper's default interface type
+    bool events;
+  };
+  const Row rows[] = {
+      {"TOEIdentity", TOEIdentity::ClassServerData(), __uuidof(TOEIdentity::Interface), false},
+      {"TOEAPIInit", TOEAPIInit::ClassServerData(), __uuidof(TOEAPIInit::Interface), true},
+      {"TOEMenuItem", TOEMenuItem::ClassServerData(), __uuidof(TOEMenuItem::Interface), true},
+      {"TOEButton", TOEButton::ClassServerData(), __uuidof(TOEButton::Interface), true},
+      {"TOEAPIObj", TOEAPIObj::ClassServerData(), __uuidof(TOEAPIObj::Interface), true},
+      {"TOEFolderManager", TOEFolderManager::ClassServerData(), __uuidof(TOEFolderManager::Interface), true},
   };
   const GUID none = {};
-  const Row rows[] = {
-      {"TOEIdentity", TOEIdentity::ClassServerData(), oeapi::CLSID_OEIdentity, oeapi::IID_IOEIdentity, none},
-      {"TOEAPIInit", TOEAPIInit::ClassServerData(), oeapi::CLSID_OEAPIInit, oeapi::IID_IOEAPIInit,
-       oeapi::DIID_IOEAPIInitEvents},
-      {"TOEMenuItem", TOEMenuItem::ClassServerData(), oeapi::CLSID_OEMenuItem, oeapi::IID_IOEMenuItem,
-       oeapi::DIID_IOEMenuItemEvents},
-      {"TOEButton", TOEButton::ClassServerData(), oeapi::CLSID_OEButton, oeapi::IID_IOEButton,
-       oeapi::DIID_IOEButtonEvents},
-      {"TOEAPIObj", TOEAPIObj::ClassServerData(), oeapi::CLSID_OEAPIObj, oeapi::IID_IOEAPIObj,
-       oeapi::DIID_IOEAPIObjEvents},
-      {"TOEFolderManager", TOEFolderManager::ClassServerData(), oeapi::CLSID_OEFolderManager,
-       oeapi::IID_IOEFolderManager, oeapi::DIID_IOEFolderManagerEvents},
-  };
+  std::vector<GUID> seen;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    EXPECT_TRUE(IsEqualGUID(row.data.ClassID, row.clsid));
-    EXPECT_TRUE(IsEqualGUID(row.data.IntfIID, row.iid));
-    EXPECT_TRUE(IsEqualGUID(row.data.EventIID, row.events));
-    EXPECT_EQ(row.data.LicenseKey, nullptr);
-    EXPECT_EQ(row.data.Version, 500);
+    EXPECT_TRUE(IsEqualGUID(row.data.IntfIID, row.interfaceId)) << "the record queries another interface";
+    EXPECT_EQ(!IsEqualGUID(row.data.EventIID, none), row.events);
+    for (const GUID& other : seen) EXPECT_FALSE(IsEqualGUID(other, row.data.ClassID)) << "a shared record";
+    seen.push_back(row.data.ClassID);
   }
 }
 

@@ -302,11 +302,16 @@ class FakeInit final
   FakeInit() {
     AddConnectionPoint(oeapi::DIID_IOEAPIInitEvents);
     last = this;
+    ++alive;
   }
   static inline FakeInit* last = nullptr;
+  static inline int alive = 0;
   OEAPI_TEST_FAKE_IDISPATCH
  private:
-  ~FakeInit() override = default;
+  ~FakeInit() override {
+    --alive;
+    if (last == this) last = nullptr;
+  }
 };
 class FakeFolders final
     : public qp::com::ComObject<FakeFolders, oeapi::IOEFolderManager, qp::com::ConnectionPointContainer> {

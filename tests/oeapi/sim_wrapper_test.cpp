@@ -12,7 +12,6 @@
 
 namespace {
 
-using oeapi::TOEAPIInit;
 using oeapi::TOEAPIObj;
 using oeapi::TOEButton;
 using oeapi::TOEFolderManager;
@@ -23,8 +22,6 @@ using qp::com::ComPtr;
 class Recorder : public vcl::TObject {
  public:
   std::vector<std::string> log;
-  void Init(vcl::TObject*) { log.push_back("init"); }
-  void Shutdown(vcl::TObject*) { log.push_back("shutdown"); }
   void Click(vcl::TObject*) { log.push_back("click"); }
   void SelectionChanged(vcl::TObject*) { log.push_back("selection"); }
   void NewMsgWnd(vcl::TObject*, int id) { log.push_back("new " + std::to_string(id)); }
@@ -75,20 +72,7 @@ class OeapiSimWrapperTest : public ::testing::Test {
   int msgId_ = 0;
 };
 
-TEST_F(OeapiSimWrapperTest, InitObjectReportsStartAndShutdown) {
-  Recorder recorder;
-  auto init = vcl::Create<TOEAPIInit>(nullptr);
-  init->SetConnectKind(vcl::ckNewInstance);
-  init->SetOnInitOEAPI({&recorder, &Recorder::Init});
-  init->SetOnShutdownOEAPI({&recorder, &Recorder::Shutdown});
-  init->Connect();
-  EXPECT_EQ(sim_->InitObjectCount(), 1u);
-  sim_->FireInit();
-  sim_->FireShutdown();
-  EXPECT_EQ(recorder.log, (std::vector<std::string>{"init", "shutdown"}));
-  init.reset();
-  EXPECT_EQ(sim_->InitObjectCount(), 0u);
-}
+// The init object's start and shutdown: host_contract_test.cpp, against the simulator and the fakes.
 
 TEST_F(OeapiSimWrapperTest, MainObjectSelectionAndWindows) {
   Recorder recorder;
