@@ -5,6 +5,11 @@ target_compile_options(qp_build_flags INTERFACE -Wall -Wextra)
 if(QP_WARNINGS_AS_ERRORS)
   target_compile_options(qp_build_flags INTERFACE -Werror)
 endif()
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  # GCC 12 at -O2 and above reports overlapping copies inside std::string's own concatenation that cannot
+  # happen (GCC bug 105329).
+  target_compile_options(qp_build_flags INTERFACE -Wno-restrict)
+endif()
 
 if(QP_SANITIZE)
   set(_qp_san -fsanitize=address,undefined,leak -fno-sanitize-recover=all -fno-omit-frame-pointer)
