@@ -6,9 +6,12 @@
 
 namespace sim {
 
-bool Journaled(SimulatorState& state, const JournalLine& line) {
-  state.journal().RecordCall(line.Str());
-  return !state.faults().AnswersNothing(line.Operation());
+Journal& JournalOf(SimulatorState& state) {
+  return state.journal();
+}
+
+bool AnswersNothing(SimulatorState& state, std::string_view operation) {
+  return state.faults().AnswersNothing(operation);
 }
 
 // --- IOEAPIInit --------------------------------------------------------------------------------------------

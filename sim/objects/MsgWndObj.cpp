@@ -203,7 +203,7 @@ HRESULT HtmlDocumentObj::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS*
     VariantInit(result);
     SimulatorState* s = link_->state;
     if (!s) return E_UNEXPECTED;
-    if (!Journaled(*s, JournalLine("IHTMLDocument2.body"))) {
+    if (!Journaled(*s, Line("IHTMLDocument2.body"))) {
       result->vt = VT_DISPATCH;
       result->pdispVal = nullptr;
       return S_OK;
@@ -231,7 +231,7 @@ HRESULT HtmlElementObj::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS*,
     if (!s) return E_UNEXPECTED;
     WindowData* w = s->FindWindow(msgWndId_);
     if (!w) return E_FAIL;
-    if (!Journaled(*s, JournalLine("IHTMLElement.outerHTML"))) {
+    if (!Journaled(*s, Line("IHTMLElement.outerHTML"))) {
       result->vt = VT_BSTR;
       result->bstrVal = NewBstr(u"");
       return S_OK;

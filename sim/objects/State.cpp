@@ -175,19 +175,26 @@ ApiObj* SimulatorState::FindMainObject(long objectId) {
   return nullptr;
 }
 
+void SimulatorState::JournalEvent(const char* interfaceName, const char* name, const std::vector<long>& args,
+                                  long on) {
+  if (!journal().Enabled()) return;
+  std::string line = std::string(interfaceName) + "." + name + "(" + ArgsText(args) + ")";
+  if (on) line += " on " + std::to_string(on);
+  journal().RecordEvent(line);
+}
+
 void SimulatorState::FireMain(DISPID dispid, const char* name, std::vector<long> args) {
-  journal().RecordEvent(std::string("IOEAPIObj.") + name + "(" + ArgsText(args) + ")");
+  JournalEvent("IOEAPIObj", name, args);
   FireEach(mainObjects, dispid, args);
 }
 
 void SimulatorState::FireFolderManagers(DISPID dispid, const char* name, std::vector<long> args) {
-  journal().RecordEvent(std::string("IOEFolderManager.") + name + "(" + ArgsText(args) + ")");
+  JournalEvent("IOEFolderManager", name, args);
   FireEach(folderManagers, dispid, args);
 }
 
 void SimulatorState::FireItem(long itemId, DISPID dispid, const char* name, std::vector<long> args) {
-  journal().RecordEvent("IOEMenuItem." + std::string(name) + "(" + ArgsText(args) + ") on " +
-                        std::to_string(itemId));
+  JournalEvent("IOEMenuItem", name, args, itemId);
   auto it = itemObjects.find(itemId);
   if (it == itemObjects.end()) return;
   ComPtr<MenuItemObj> target = it->second;
@@ -195,8 +202,7 @@ void SimulatorState::FireItem(long itemId, DISPID dispid, const char* name, std:
 }
 
 void SimulatorState::FireButton(long buttonId, DISPID dispid, const char* name, std::vector<long> args) {
-  journal().RecordEvent("IOEButton." + std::string(name) + "(" + ArgsText(args) + ") on " +
-                        std::to_string(buttonId));
+  JournalEvent("IOEButton", name, args, buttonId);
   auto it = buttonObjects.find(buttonId);
   if (it == buttonObjects.end()) return;
   ComPtr<ButtonObj> target = it->second;

@@ -100,7 +100,8 @@ class SimulatorState {
   std::vector<FolderManagerObj*> folderManagers;
   ApiObj* FindMainObject(long objectId);
 
-  // Events. Each broadcast is journaled once as `event Interface.Event(args)`.
+  // Events. Each broadcast is journaled once as `event Interface.Event(args)` (`... on N` for an item's).
+  void JournalEvent(const char* interfaceName, const char* name, const std::vector<long>& args, long on = 0);
   void FireMain(DISPID dispid, const char* name, std::vector<long> args);
   void FireFolderManagers(DISPID dispid, const char* name, std::vector<long> args);
   void FireItem(long itemId, DISPID dispid, const char* name, std::vector<long> args);

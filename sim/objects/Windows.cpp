@@ -78,7 +78,7 @@ bool SimulatorState::SendWindow(long msgWndId) {
   w->sending = false;
   if (w->cancelSend) {
     w->cancelSend = false;
-    journal().RecordEvent("host.SendCancelled(" + std::to_string(msgWndId) + ")");
+    JournalEvent("host", "SendCancelled", {msgWndId});
     return false;
   }
   Message sentMessage;
@@ -97,7 +97,7 @@ bool SimulatorState::SendWindow(long msgWndId) {
   if (keepId) store().RemoveMessage(keepId);
   if (const Folder* sentItems = store().FindByKind(FolderKind::SentItems))
     sent.push_back(store().AddMessage(sentItems->id, std::move(sentMessage), keepId));
-  journal().RecordEvent("host.Sent(" + std::to_string(msgWndId) + ")");
+  JournalEvent("host", "Sent", {msgWndId});
   CloseWindow(msgWndId);
   return true;
 }
@@ -157,7 +157,7 @@ void SimulatorState::SendStored(int folderId, int msgId) {
   const Folder* sentItems = store().FindByKind(FolderKind::SentItems);
   Message copy = *m;
   copy.state &= ~kStateUnsent;
-  journal().RecordEvent("host.SentStored(" + std::to_string(folderId) + ", " + std::to_string(msgId) + ")");
+  JournalEvent("host", "SentStored", {folderId, msgId});
   if (sentItems) sent.push_back(store().AddMessage(sentItems->id, std::move(copy)));
   if (from && from->kind == FolderKind::Outbox) store().RemoveMessage(msgId);
 }
