@@ -318,15 +318,15 @@ const CommandRow kCommands[] = {
      PrintJournal, false, false},
     {"journal-clear", "journal clear", "journal clear", nullptr,
      [](Runner& r, const Command&) { r.Sim().GetJournal().Clear(); }, false, false},
-    {"journal-limit", "journal limit N|off", "journal limit",
+    {"journal-limit", "journal limit N", "journal limit",
      [](LineParser& p, Command& c, std::string_view) {
-       if (p.Accept("off")) return;
-       c.number = p.Number("the number of journal lines to keep (or off)");
+       c.number = p.Number("the number of journal lines to keep");
        if (c.number < 1 || c.number > kMaxJournalLimit)
-         throw LineError{"the journal limit is 1 to " + std::to_string(kMaxJournalLimit) + " lines (or off)"};
+         throw LineError{"the journal keeps 1 to " + std::to_string(kMaxJournalLimit) + " lines, not " +
+                         std::to_string(c.number)};
      },
      [](Runner& r, const Command& c) { r.Sim().GetJournal().SetLimit(static_cast<std::size_t>(c.number)); },
-     false, false},
+     false, true},
     {"echo", "echo TEXT", "echo",
      [](LineParser& p, Command& c, std::string_view) {
        if (!p.AtEnd()) c.words.push_back(p.Rest("text"));
