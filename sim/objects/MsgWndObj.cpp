@@ -39,7 +39,7 @@ HRESULT MsgWndObj::GetTo(BSTR* to) {
 
 HRESULT MsgWndObj::Send() {
   return OnWindow(Line("IOEMsgWnd.Send"), [&](SimulatorState& s, WindowData& w) {
-    if (w.kind != 2) return S_OK;
+    if (w.kind != MsgWndKind::Compose) return S_OK;
     s.SendWindow(msgWndId_);
     return S_OK;
   });
@@ -101,7 +101,7 @@ HRESULT MsgWndObj::GetBodyLength(LONG* length) {
 HRESULT MsgWndObj::GetKind(LONG* kind) {
   if (!ClearOut(kind)) return E_POINTER;
   return OnWindow(Line("IOEMsgWnd.GetKind"), [&](SimulatorState&, WindowData& w) {
-    *kind = w.kind;
+    *kind = static_cast<LONG>(w.kind);
     return S_OK;
   });
 }
@@ -134,10 +134,9 @@ HRESULT MsgWndObj::GetWindowHandle(LONG* hwnd) {
 HRESULT MsgWndObj::GetMenuItem(LONG menuItemId, oeapi::IOEMenuItem** item) {
   if (!ClearOut(item)) return E_POINTER;
   return OnWindow(Line("IOEMsgWnd.GetMenuItem", menuItemId), [&](SimulatorState& s, WindowData& w) {
-    auto it = s.items.find(menuItemId);
-    if (it == s.items.end() || s.faults().HasNoWindowInstance(menuItemId, w.id)) return S_OK;
-    const int set = w.kind == 2 ? kComposeMenus : kReadMenus;
-    if (it->second.menuSet != set) return S_OK;  // not a template of this kind of window
+    const MenuItemData* tmpl = s.Item(menuItemId);
+    if (!tmpl || s.faults().HasNoWindowInstance(menuItemId, w.id)) return S_OK;
+    if (tmpl->menuSet != MenuSetOf(w.kind)) return S_OK;  // not a template of this kind of window
     *item = s.ItemObject(menuItemId, w.id).detach();
     return S_OK;
   });
@@ -146,9 +145,8 @@ HRESULT MsgWndObj::GetMenuItem(LONG menuItemId, oeapi::IOEMenuItem** item) {
 HRESULT MsgWndObj::GetToolbar(LONG toolbarId, oeapi::IOEToolbar** toolbar) {
   if (!ClearOut(toolbar)) return E_POINTER;
   return OnWindow(Line("IOEMsgWnd.GetToolbar", toolbarId), [&](SimulatorState& s, WindowData& w) {
-    auto it = s.toolbars.find(toolbarId);
-    if (it == s.toolbars.end() || !s.ToolbarInWindow(it->second, w.kind) ||
-        s.faults().HasNoWindowInstance(toolbarId, w.id))
+    const ToolbarData* bar = s.Toolbar(toolbarId);
+    if (!bar || !s.ToolbarInWindow(*bar, w.kind) || s.faults().HasNoWindowInstance(toolbarId, w.id))
       return S_OK;
     *toolbar = qp::com::Make<ToolbarObj>(link_, toolbarId, 0, w.id).detach();
     return S_OK;
