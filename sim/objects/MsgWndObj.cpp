@@ -1,6 +1,7 @@
 // OEAPI's message-window object and the window's HTML document.
 
 #include "State.h"
+#include "sim/CaseFold.h"
 #include "sim/Text.h"
 
 namespace sim {
@@ -162,10 +163,9 @@ constexpr DISPID kOuterHtmlDispid = 1002;
 
 HRESULT NamesToIds(const char16_t* known, DISPID id, LPOLESTR* names, UINT count, DISPID* ids) {
   if (!names || !ids || count == 0) return E_POINTER;
-  const std::u16string wanted = AsciiLower(known);
   HRESULT hr = S_OK;
   for (UINT i = 0; i < count; ++i) {
-    if (i == 0 && AsciiLower(qp::com::ToU16(static_cast<const OLECHAR*>(names[i]))) == wanted) {
+    if (i == 0 && SameTextAnyCase(qp::com::ToU16(static_cast<const OLECHAR*>(names[i])), known)) {
       ids[i] = id;
     } else {
       ids[i] = DISPID_UNKNOWN;

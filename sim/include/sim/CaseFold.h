@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "sim/Text.h"
+
 namespace sim {
 namespace casefold {
 
@@ -95,6 +97,10 @@ inline std::u16string FoldCase(std::u16string_view text) {
 inline bool SameTextAnyCase(std::u16string_view a, std::u16string_view b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(),
                     [](char16_t x, char16_t y) { return FoldCase(x) == FoldCase(y); });
+}
+// The same for UTF-8 texts (process and file names, script arguments).
+inline bool SameTextAnyCase(std::string_view a, std::string_view b) {
+  return SameTextAnyCase(FromUtf8Lossy(a), FromUtf8Lossy(b));
 }
 
 }  // namespace sim
