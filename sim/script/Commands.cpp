@@ -46,6 +46,26 @@ void SetField(Simulator& sim, long id, const std::string& field, const std::u16s
   if (field == "cc") sim.SetWindowCc(id, text);
 }
 
+// A text and "in window N" or "in main" after it.
+void TextThenIn(LineParser& p, Command& c, const std::string& what) {
+  c.words.push_back(p.Text(what));
+  c.target = p.OptionalIn();
+}
+
+void Clicked(Runner& r, bool clicked, const std::string& what, const std::string& named,
+             const std::string& exact) {
+  if (!clicked) throw StepError("the " + what + " " + Q(named) + " cannot be clicked (disabled or hidden)");
+  r.TheHost().Print("host: " + what + " " + Q(exact) + " clicked");
+}
+
+// Gives the target the focus or the activation, and checks that it took it.
+template <class Set, class Get>
+void Take(Runner& r, const Command& c, Set set, Get get, const char* failure) {
+  HWND window = r.Window(c.target);
+  set(window);
+  if (get() != window) throw StepError(r.Win().NameOf(window) + failure);
+}
+
 const CommandRow kCommands[] = {
     {"start", "start", "start", nullptr,
      [](Runner& r, const Command&) {
@@ -94,17 +114,16 @@ const CommandRow kCommands[] = {
     {"focus", "focus main|list|tree|window N", "focus",
      [](LineParser& p, Command& c, std::string_view) { c.target = p.Target(true); },
      [](Runner& r, const Command& c) {
-       HWND window = r.Window(c.target);
-       SetFocus(window);
-       if (GetFocus() != window) throw StepError(r.Win().NameOf(window) + " did not take the focus");
+       Take(
+           r, c, [](HWND w) { SetFocus(w); }, [] { return GetFocus(); }, " did not take the focus");
      },
      true, false},
     {"activate", "activate main|window N", "activate",
      [](LineParser& p, Command& c, std::string_view) { c.target = p.Target(false); },
      [](Runner& r, const Command& c) {
-       HWND window = r.Window(c.target);
-       SetActiveWindow(window);
-       if (GetActiveWindow() != window) throw StepError(r.Win().NameOf(window) + " did not become active");
+       Take(
+           r, c, [](HWND w) { SetActiveWindow(w); }, [] { return GetActiveWindow(); },
+           " did not become active");
      },
      true, false},
     {"key", "key CHORD [repeat N]", "key",
@@ -119,8 +138,7 @@ const CommandRow kCommands[] = {
      [](Runner& r, const Command& c) { r.PressKey(c.key, static_cast<int>(c.number)); }, true, false},
     {"click-menu", "click menu PATH [in window N]", "click menu",
      [](LineParser& p, Command& c, std::string_view) {
-       c.words.push_back(p.Text("the menu path (for example Message/Quillpost...)"));
-       c.target = p.OptionalIn();
+       TextThenIn(p, c, "the menu path (for example Message/Quillpost...)");
      },
      [](Runner& r, const Command& c) {
        long msgWndId = r.MsgWndId(c.target);
@@ -130,25 +148,18 @@ const CommandRow kCommands[] = {
        if (!chain || chain->empty()) throw StepError("no menu item " + Q(c.words[0]));
        std::string exact = ToUtf8(top->caption);
        for (const MenuEntryView* e : *chain) exact += "/" + ToUtf8(e->caption);
-       if (!r.Sim().ClickMenuItem(exact, msgWndId))
-         throw StepError("the menu item " + Q(c.words[0]) + " cannot be clicked (disabled or hidden)");
-       r.TheHost().Print("host: menu item " + Q(exact) + " clicked");
+       Clicked(r, r.Sim().ClickMenuItem(exact, msgWndId), "menu item", c.words[0], exact);
      },
      true, false},
     {"click-button", "click button CAPTION [in window N]", "click button",
-     [](LineParser& p, Command& c, std::string_view) {
-       c.words.push_back(p.Text("the button's caption"));
-       c.target = p.OptionalIn();
-     },
+     [](LineParser& p, Command& c, std::string_view) { TextThenIn(p, c, "the button's caption"); },
      [](Runner& r, const Command& c) {
        long msgWndId = r.MsgWndId(c.target);
        std::vector<ToolbarView> bars = r.Sim().Toolbars(msgWndId);
        const ButtonView* button = r.FindButton(bars, c.words[0]);
        if (!button) throw StepError("no toolbar button " + Q(c.words[0]));
-       std::u16string caption = button->caption;
-       if (!r.Sim().ClickToolbarButton(caption, msgWndId))
-         throw StepError("the button " + Q(c.words[0]) + " cannot be clicked (disabled or hidden)");
-       r.TheHost().Print("host: button " + Q(caption) + " clicked");
+       const std::u16string caption = button->caption;
+       Clicked(r, r.Sim().ClickToolbarButton(caption, msgWndId), "button", c.words[0], ToUtf8(caption));
      },
      true, false},
     {"open", "open / open message M", "open",
@@ -342,19 +353,25 @@ Outcome Presence(bool present, bool negated, std::string expected, std::string f
   return {present != negated, std::move(expected), std::move(found)};
 }
 
-Outcome ControlOutcome(const std::string& what, const std::string& name, const std::string& state,
-                       const std::u16string* caption, bool enabled, bool visible, bool checkable,
-                       bool checked) {
+// A menu entry or a button against the state the script expects; nullptr: there is none.
+template <class View>
+Outcome ControlOutcome(const std::string& what, const Command& c, const View* v) {
   Outcome o;
-  o.expected = what + " " + Q(name) + " " + state;
-  if (!caption) {
+  o.expected = what + " " + Q(c.words[0]) + " " + c.expect.state;
+  if (!v) {
     o.found = "no such " + what;
-    o.held = state == "absent";
+    o.held = c.expect.state == "absent";
     return o;
   }
-  o.found = what + " " + Q(*caption) + Runner::States(enabled, visible, checkable, checked);
-  o.held = Runner::ControlState(state, enabled, visible, checked);
+  o.found = what + " " + Q(v->caption) + Runner::States(v->enabled, v->visible, v->checkable, v->checked);
+  o.held = Runner::ControlState(c.expect.state, v->enabled, v->visible, v->checked);
   return o;
+}
+
+void TextStateIn(LineParser& p, Command& c, const std::string& what) {
+  c.words.push_back(p.Text(what));
+  c.expect.state = ParseControlState(p);
+  c.target = p.OptionalIn();
 }
 
 Outcome ListAnswer(Runner& r, const Command& c, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -452,34 +469,18 @@ const ExpectRow kExpectations[] = {
                        present ? "it exists" : "no such folder");
      }},
     {"menu", "expect menu PATH STATE [in window N]", "menu", false, " (use the state absent)",
-     [](LineParser& p, Command& c, std::string_view) {
-       c.words.push_back(p.Text("the menu path"));
-       c.expect.state = ParseControlState(p);
-       c.target = p.OptionalIn();
-     },
+     [](LineParser& p, Command& c, std::string_view) { TextStateIn(p, c, "the menu path"); },
      [](Runner& r, const Command& c) -> Outcome {
        const MenuView* top = nullptr;
        std::vector<MenuView> menus = r.Sim().Menus(r.MsgWndId(c.target));
        auto chain = r.ResolveMenu(menus, c.words[0], &top);
-       const MenuEntryView* item = chain && !chain->empty() ? chain->back() : nullptr;
-       if (!item)
-         return ControlOutcome("menu item", c.words[0], c.expect.state, nullptr, false, false, false, false);
-       return ControlOutcome("menu item", c.words[0], c.expect.state, &item->caption, item->enabled,
-                             item->visible, item->checkable, item->checked);
+       return ControlOutcome("menu item", c, chain && !chain->empty() ? chain->back() : nullptr);
      }},
     {"button", "expect button CAPTION STATE [in window N]", "button", false, " (use the state absent)",
-     [](LineParser& p, Command& c, std::string_view) {
-       c.words.push_back(p.Text("the button's caption"));
-       c.expect.state = ParseControlState(p);
-       c.target = p.OptionalIn();
-     },
+     [](LineParser& p, Command& c, std::string_view) { TextStateIn(p, c, "the button's caption"); },
      [](Runner& r, const Command& c) -> Outcome {
        std::vector<ToolbarView> bars = r.Sim().Toolbars(r.MsgWndId(c.target));
-       const ButtonView* b = r.FindButton(bars, c.words[0]);
-       if (!b)
-         return ControlOutcome("button", c.words[0], c.expect.state, nullptr, false, false, false, false);
-       return ControlOutcome("button", c.words[0], c.expect.state, &b->caption, b->enabled, b->visible,
-                             b->checkable, b->checked);
+       return ControlOutcome("button", c, r.FindButton(bars, c.words[0]));
      }},
     {"dialog", "expect dialog TEXT", "dialog", true, "",
      [](LineParser& p, Command& c, std::string_view) { c.words.push_back(p.Rest("the dialog's text")); },
