@@ -26,19 +26,30 @@ bool Alnum(unsigned vk) {
   return (vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9');
 }
 
-std::string KeyDisplayName(unsigned vk) {
-  if (Alnum(vk)) return std::string(1, static_cast<char>(vk));
+void AppendKeyName(std::string& out, unsigned vk) {
+  if (Alnum(vk)) {
+    out += static_cast<char>(vk);
+    return;
+  }
   for (const KeyName& key : kKeyNames)
-    if (key.vk == vk) return key.name;
-  if (vk >= VK_F1 && vk <= VK_F12) return "F" + std::to_string(vk - VK_F1 + 1);
-  return "VK" + std::to_string(vk);
+    if (key.vk == vk) {
+      out += key.name;
+      return;
+    }
+  const bool function = vk >= VK_F1 && vk <= VK_F12;
+  out += function ? "F" : "VK";
+  out += std::to_string(function ? vk - VK_F1 + 1 : vk);
 }
 
 }  // namespace
 
 std::string KeyChordText(unsigned vk, bool ctrl, bool shift, bool alt) {
-  return std::string(ctrl ? "Ctrl+" : "") + (shift ? "Shift+" : "") + (alt ? "Alt+" : "") +
-         KeyDisplayName(vk);
+  std::string text;
+  if (ctrl) text += "Ctrl+";
+  if (shift) text += "Shift+";
+  if (alt) text += "Alt+";
+  AppendKeyName(text, vk);
+  return text;
 }
 
 std::optional<unsigned> KeyByName(std::string_view name) {
@@ -47,8 +58,14 @@ std::optional<unsigned> KeyByName(std::string_view name) {
   const std::string lower = AsciiLower(name);
   for (const KeyName& key : kKeyNames)
     if (AsciiLower(key.name) == lower) return key.vk;
-  for (unsigned n = 1; n <= 12; ++n)
-    if (lower == "f" + std::to_string(n)) return VK_F1 + n - 1;
+  // F1 to F12, written without leading zeros.
+  if (lower.size() < 2 || lower.size() > 3 || lower[0] != 'f' || lower[1] == '0') return std::nullopt;
+  unsigned n = 0;
+  for (char c : lower.substr(1)) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + static_cast<unsigned>(c - '0');
+  }
+  if (n >= 1 && n <= 12) return VK_F1 + n - 1;
   return std::nullopt;
 }
 

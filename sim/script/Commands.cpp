@@ -147,7 +147,10 @@ const CommandRow kCommands[] = {
        auto chain = r.ResolveMenu(menus, c.words[0], &top);
        if (!chain || chain->empty()) throw StepError("no menu item " + Q(c.words[0]));
        std::string exact = ToUtf8(top->caption);
-       for (const MenuEntryView* e : *chain) exact += "/" + ToUtf8(e->caption);
+       for (const MenuEntryView* e : *chain) {
+         exact += '/';
+         exact += ToUtf8(e->caption);
+       }
        Clicked(r, r.Sim().ClickMenuItem(exact, msgWndId), "menu item", c.words[0], exact);
      },
      true, false},
@@ -387,7 +390,10 @@ Outcome ActiveWindow(Runner& r, const Command& c, HWND now) {
 }
 
 std::string Named(const MessageRef& ref) {
-  return ref.id ? "#" + std::to_string(ref.id) : Q(ref.subject);
+  if (!ref.id) return Q(ref.subject);
+  std::string text = "#";
+  text += std::to_string(ref.id);
+  return text;
 }
 
 void RequireDialogs() {
