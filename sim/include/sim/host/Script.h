@@ -82,8 +82,9 @@ struct SyntaxEntry {
 std::vector<SyntaxEntry> CommandSyntax();
 std::vector<SyntaxEntry> ExpectationSyntax();
 
-// A canonical one-line description of a parsed command (tests, and the trace of the run).
+// A canonical one-line description of a parsed command, for tests: "select-folder folder=\"Inbox\"".
 std::string Describe(const Command& command);
+// "main", "list", "tree", "window 2" (host lines name windows this way too).
 std::string Describe(const ScriptTarget& target);
 
 }  // namespace sim
