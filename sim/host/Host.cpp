@@ -3,6 +3,7 @@
 
 #include <ostream>
 
+#include "sim/CaseFold.h"
 #include "sim/Text.h"
 #include "sim/host/HostPlatform.h"
 
@@ -31,7 +32,7 @@ Host::~Host() {
 }
 
 std::string Host::MainCaption() const {
-  return AsciiLower(options_.processName) == "winmail.exe" ? "Windows Mail" : "Outlook Express";
+  return SameTextAnyCase(options_.processName, "winmail.exe") ? "Windows Mail" : "Outlook Express";
 }
 
 void Host::Start() {

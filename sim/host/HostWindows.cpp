@@ -10,7 +10,7 @@
 #include <string>
 #include <type_traits>
 
-#include "sim/host/Script.h"
+#include "sim/Keys.h"
 
 namespace sim {
 namespace {

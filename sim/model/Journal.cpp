@@ -5,16 +5,37 @@
 
 namespace sim {
 
-void Journal::RecordCall(std::string line) {
-  if (enabled_) lines_.push_back(std::move(line));
+void Journal::Keep(std::string line) {
+  while (lines_.size() >= limit_) {
+    lines_.pop_front();
+    ++dropped_;
+  }
+  lines_.push_back(std::move(line));
 }
 
-void Journal::RecordEvent(std::string line) {
-  if (enabled_) lines_.push_back(std::string(kEventPrefix) + line);
+void Journal::RecordCall(std::string line) {
+  if (enabled_) Keep(std::move(line));
+}
+
+void Journal::RecordEvent(std::string_view line) {
+  if (!enabled_) return;
+  std::string text;
+  text.reserve(kEventPrefix.size() + line.size());
+  text.append(kEventPrefix).append(line);
+  Keep(std::move(text));
 }
 
 void Journal::Clear() {
   lines_.clear();
+  dropped_ = 0;
+}
+
+void Journal::SetLimit(std::size_t lines) {
+  limit_ = lines ? lines : 1;
+  while (lines_.size() > limit_) {
+    lines_.pop_front();
+    ++dropped_;
+  }
 }
 
 std::vector<std::string> Journal::Filter(std::string_view part) const {

@@ -6,20 +6,23 @@
 
 namespace sim {
 
-bool Journaled(SimulatorState& state, const JournalLine& line) {
-  state.journal().RecordCall(line.Str());
-  return !state.faults().AnswersNothing(line.Operation());
+Journal& JournalOf(SimulatorState& state) {
+  return state.journal();
+}
+
+bool AnswersNothing(SimulatorState& state, std::string_view operation) {
+  return state.faults().AnswersNothing(operation);
 }
 
 // --- IOEAPIInit --------------------------------------------------------------------------------------------
 
 InitObj::InitObj(LinkPtr link) : link_(std::move(link)) {
   AddConnectionPoint(oeapi::DIID_IOEAPIInitEvents);
-  if (link_->state) link_->state->initObjects.push_back(this);
+  if (link_->state) link_->state->AddLive(this);
 }
 
 InitObj::~InitObj() {
-  if (SimulatorState* s = link_->state) std::erase(s->initObjects, this);
+  if (SimulatorState* s = link_->state) s->RemoveLive(this);
 }
 
 void InitObj::Fire(DISPID dispid) {
@@ -31,7 +34,7 @@ void InitObj::Fire(DISPID dispid) {
 HRESULT IdentityObj::GetCurrentIdentityID(BSTR* identityId) {
   if (!ClearOut(identityId)) return E_POINTER;
   return RunOp(link_, Line("IOEIdentity.GetCurrentIdentityID"), [&](SimulatorState& s) {
-    *identityId = NewBstr(s.sim.Options().identityId);
+    *identityId = NewBstr(s.simulator().Options().identityId);
     return S_OK;
   });
 }
@@ -41,11 +44,11 @@ HRESULT IdentityObj::GetCurrentIdentityID(BSTR* identityId) {
 ApiObj::ApiObj(LinkPtr link)
     : link_(std::move(link)), objectId_(link_->state ? link_->state->NewObjectId() : 0) {
   AddConnectionPoint(oeapi::DIID_IOEAPIObjEvents);
-  if (link_->state) link_->state->mainObjects.push_back(this);
+  if (link_->state) link_->state->AddLive(this);
 }
 
 ApiObj::~ApiObj() {
-  if (SimulatorState* s = link_->state) std::erase(s->mainObjects, this);
+  if (SimulatorState* s = link_->state) s->RemoveLive(this);
 }
 
 HRESULT ApiObj::GetObjectID(LONG* objectId) {
@@ -59,7 +62,7 @@ HRESULT ApiObj::GetObjectID(LONG* objectId) {
 HRESULT ApiObj::GetMenu(LONG menuIndex, oeapi::HostMenu** menu) {
   if (!ClearOut(menu)) return E_POINTER;
   return RunOp(link_, Line("IOEAPIObj.GetMenu", menuIndex), [&](SimulatorState& s) {
-    if (menuIndex < 0 || menuIndex >= static_cast<LONG>(s.menus[kMainMenus].size())) return S_OK;
+    if (menuIndex < 0 || menuIndex >= static_cast<LONG>(s.Menus(kMainMenus).size())) return S_OK;
     *menu = qp::com::Make<HostMenuObj>(link_, kMainMenus, menuIndex, objectId_).detach();
     return S_OK;
   });
@@ -76,7 +79,7 @@ HRESULT ApiObj::GetMsgWnd(LONG msgWndId, oeapi::IOEMsgWnd** msgWnd) {
 HRESULT ApiObj::GetStandardToolbar(oeapi::IOEToolbar** toolbar) {
   if (!ClearOut(toolbar)) return E_POINTER;
   return RunOp(link_, Line("IOEAPIObj.GetStandardToolbar"), [&](SimulatorState& s) {
-    *toolbar = qp::com::Make<ToolbarObj>(link_, s.mainStandard, objectId_, 0).detach();
+    *toolbar = qp::com::Make<ToolbarObj>(link_, s.Standard().main, objectId_, 0).detach();
     return S_OK;
   });
 }
@@ -84,7 +87,7 @@ HRESULT ApiObj::GetStandardToolbar(oeapi::IOEToolbar** toolbar) {
 HRESULT ApiObj::GetMainWindowHandle(LONG* hwnd) {
   if (!ClearOut(hwnd)) return E_POINTER;
   return RunOp(link_, Line("IOEAPIObj.GetMainWindowHandle"), [&](SimulatorState& s) {
-    *hwnd = static_cast<LONG>(reinterpret_cast<std::intptr_t>(s.sim.MainWindow()));
+    *hwnd = static_cast<LONG>(reinterpret_cast<std::intptr_t>(s.simulator().MainWindow()));
     return S_OK;
   });
 }
@@ -92,7 +95,7 @@ HRESULT ApiObj::GetMainWindowHandle(LONG* hwnd) {
 HRESULT ApiObj::GetCurrentFolderID(LONG* folderId) {
   if (!ClearOut(folderId)) return E_POINTER;
   return RunOp(link_, Line("IOEAPIObj.GetCurrentFolderID"), [&](SimulatorState& s) {
-    *folderId = s.currentFolder;
+    *folderId = s.CurrentFolder();
     return S_OK;
   });
 }
@@ -121,7 +124,7 @@ HRESULT ApiObj::CreateMsgWndToolbar(LONG wndTypes, oeapi::IOEToolbar** toolbar) 
 HRESULT ApiObj::GetMsgWndStandardToolbar(LONG wndTypes, oeapi::IOEToolbar** toolbar) {
   if (!ClearOut(toolbar)) return E_POINTER;
   return RunOp(link_, Line("IOEAPIObj.GetMsgWndStandardToolbar", wndTypes), [&](SimulatorState& s) {
-    const long ids[] = {0, s.readStandard, s.composeStandard, s.bothStandard};
+    const long ids[] = {0, s.Standard().read, s.Standard().compose, s.Standard().both};
     if (wndTypes < 1 || wndTypes > 3) return S_OK;
     *toolbar = qp::com::Make<ToolbarObj>(link_, ids[wndTypes], objectId_, 0).detach();
     return S_OK;
@@ -131,9 +134,10 @@ HRESULT ApiObj::GetMsgWndStandardToolbar(LONG wndTypes, oeapi::IOEToolbar** tool
 HRESULT ApiObj::GetMsgWndMenu(LONG wndType, LONG menuIndex, oeapi::HostMenu** menu) {
   if (!ClearOut(menu)) return E_POINTER;
   return RunOp(link_, Line("IOEAPIObj.GetMsgWndMenu", wndType, menuIndex), [&](SimulatorState& s) {
-    if (wndType != 1 && wndType != 2) return S_OK;
-    const int set = wndType == 1 ? kReadMenus : kComposeMenus;
-    if (menuIndex < 0 || menuIndex >= static_cast<LONG>(s.menus[set].size())) return S_OK;
+    const auto kind = MsgWndKindOf(wndType);
+    if (!kind) return S_OK;
+    const int set = MenuSetOf(*kind);
+    if (menuIndex < 0 || menuIndex >= static_cast<LONG>(s.Menus(set).size())) return S_OK;
     *menu = qp::com::Make<HostMenuObj>(link_, set, menuIndex, objectId_).detach();
     return S_OK;
   });
@@ -142,7 +146,7 @@ HRESULT ApiObj::GetMsgWndMenu(LONG wndType, LONG menuIndex, oeapi::HostMenu** me
 HRESULT ApiObj::GetMenuCount(LONG* count) {
   if (!ClearOut(count)) return E_POINTER;
   return RunOp(link_, Line("IOEAPIObj.GetMenuCount"), [&](SimulatorState& s) {
-    *count = static_cast<LONG>(s.menus[kMainMenus].size());
+    *count = static_cast<LONG>(s.Menus(kMainMenus).size());
     return S_OK;
   });
 }
@@ -150,8 +154,7 @@ HRESULT ApiObj::GetMenuCount(LONG* count) {
 HRESULT ApiObj::GetMsgWndMenuCount(LONG wndType, LONG* count) {
   if (!ClearOut(count)) return E_POINTER;
   return RunOp(link_, Line("IOEAPIObj.GetMsgWndMenuCount", wndType), [&](SimulatorState& s) {
-    if (wndType == 1 || wndType == 2)
-      *count = static_cast<LONG>(s.menus[wndType == 1 ? kReadMenus : kComposeMenus].size());
+    if (const auto kind = MsgWndKindOf(wndType)) *count = static_cast<LONG>(s.Menus(MenuSetOf(*kind)).size());
     return S_OK;
   });
 }
@@ -159,8 +162,7 @@ HRESULT ApiObj::GetMsgWndMenuCount(LONG wndType, LONG* count) {
 HRESULT ApiObj::GetToolbar(LONG toolbarId, oeapi::IOEToolbar** toolbar) {
   if (!ClearOut(toolbar)) return E_POINTER;
   return RunOp(link_, Line("IOEAPIObj.GetToolbar", toolbarId), [&](SimulatorState& s) {
-    if (s.toolbars.count(toolbarId))
-      *toolbar = qp::com::Make<ToolbarObj>(link_, toolbarId, objectId_, 0).detach();
+    if (s.Toolbar(toolbarId)) *toolbar = qp::com::Make<ToolbarObj>(link_, toolbarId, objectId_, 0).detach();
     return S_OK;
   });
 }
@@ -191,7 +193,7 @@ HRESULT ApiObj::GetFirstMsgWndID(LONG* msgWndId) {
   if (!ClearOut(msgWndId)) return E_POINTER;
   return RunOp(link_, Line("IOEAPIObj.GetFirstMsgWndID"), [&](SimulatorState& s) {
     windowCursor_ = 0;
-    *msgWndId = s.windowOrder.empty() ? -1 : s.windowOrder[windowCursor_++];
+    *msgWndId = s.WindowOrder().empty() ? -1 : s.WindowOrder()[windowCursor_++];
     return S_OK;
   });
 }
@@ -199,7 +201,7 @@ HRESULT ApiObj::GetFirstMsgWndID(LONG* msgWndId) {
 HRESULT ApiObj::GetNextMsgWndID(LONG* msgWndId) {
   if (!ClearOut(msgWndId)) return E_POINTER;
   return RunOp(link_, Line("IOEAPIObj.GetNextMsgWndID"), [&](SimulatorState& s) {
-    *msgWndId = windowCursor_ < s.windowOrder.size() ? s.windowOrder[windowCursor_++] : -1;
+    *msgWndId = windowCursor_ < s.WindowOrder().size() ? s.WindowOrder()[windowCursor_++] : -1;
     return S_OK;
   });
 }
@@ -213,7 +215,7 @@ HRESULT ApiObj::ReleaseMenus() {
 
 HRESULT ApiObj::ComposeMessage() {
   return RunOp(link_, Line("IOEAPIObj.ComposeMessage"), [&](SimulatorState& s) {
-    s.OpenWindow(2, 0);
+    s.OpenWindow(MsgWndKind::Compose, 0);
     return S_OK;
   });
 }
@@ -221,7 +223,7 @@ HRESULT ApiObj::ComposeMessage() {
 HRESULT ApiObj::GetCurrentMessageID(LONG* msgId) {
   if (!ClearOut(msgId)) return E_POINTER;
   return RunOp(link_, Line("IOEAPIObj.GetCurrentMessageID"), [&](SimulatorState& s) {
-    *msgId = s.selection.empty() ? -1 : s.selection.front();
+    *msgId = s.Selection().empty() ? -1 : s.Selection().front();
     return S_OK;
   });
 }
@@ -229,7 +231,7 @@ HRESULT ApiObj::GetCurrentMessageID(LONG* msgId) {
 HRESULT ApiObj::GetSelectedMessageCount(LONG* count) {
   if (!ClearOut(count)) return E_POINTER;
   return RunOp(link_, Line("IOEAPIObj.GetSelectedMessageCount"), [&](SimulatorState& s) {
-    *count = static_cast<LONG>(s.selection.size());
+    *count = static_cast<LONG>(s.Selection().size());
     return S_OK;
   });
 }
@@ -237,7 +239,7 @@ HRESULT ApiObj::GetSelectedMessageCount(LONG* count) {
 HRESULT ApiObj::IsMessageSelected(LONG msgId, LONG* selected) {
   if (!ClearOut(selected)) return E_POINTER;
   return RunOp(link_, Line("IOEAPIObj.IsMessageSelected", msgId), [&](SimulatorState& s) {
-    *selected = std::find(s.selection.begin(), s.selection.end(), msgId) != s.selection.end() ? 1 : 0;
+    *selected = std::find(s.Selection().begin(), s.Selection().end(), msgId) != s.Selection().end() ? 1 : 0;
     return S_OK;
   });
 }
@@ -246,7 +248,7 @@ HRESULT ApiObj::GetFirstSelectedMessageID(LONG* msgId) {
   if (!ClearOut(msgId)) return E_POINTER;
   return RunOp(link_, Line("IOEAPIObj.GetFirstSelectedMessageID"), [&](SimulatorState& s) {
     selectionCursor_ = 0;
-    *msgId = s.selection.empty() ? -1 : s.selection[selectionCursor_++];
+    *msgId = s.Selection().empty() ? -1 : s.Selection()[selectionCursor_++];
     return S_OK;
   });
 }
@@ -254,14 +256,14 @@ HRESULT ApiObj::GetFirstSelectedMessageID(LONG* msgId) {
 HRESULT ApiObj::GetNextSelectedMessageID(LONG* msgId) {
   if (!ClearOut(msgId)) return E_POINTER;
   return RunOp(link_, Line("IOEAPIObj.GetNextSelectedMessageID"), [&](SimulatorState& s) {
-    *msgId = selectionCursor_ < s.selection.size() ? s.selection[selectionCursor_++] : -1;
+    *msgId = selectionCursor_ < s.Selection().size() ? s.Selection()[selectionCursor_++] : -1;
     return S_OK;
   });
 }
 
 HRESULT ApiObj::AddSelectedMessage(LONG msgId) {
   return RunOp(link_, Line("IOEAPIObj.AddSelectedMessage", msgId), [&](SimulatorState& s) {
-    std::vector<int> ids = s.selection;
+    std::vector<int> ids = s.Selection();
     ids.push_back(msgId);
     s.SetSelection(ids, false);
     s.Post([&s] {
@@ -285,7 +287,7 @@ HRESULT ApiObj::OpenMessage(LONG folderId, LONG msgId) {
   return RunOp(link_, Line("IOEAPIObj.OpenMessage", folderId, msgId), [&](SimulatorState& s) {
     const Message* m = s.store().FindMessage(msgId);
     if (!m || m->folderId != folderId) return E_INVALIDARG;
-    s.OpenWindow((m->state & kStateUnsent) ? 2 : 1, msgId);
+    s.OpenWindow(WindowKindFor(*m), msgId);
     return S_OK;
   });
 }
@@ -301,7 +303,7 @@ HRESULT ApiObj::GetVersion(BSTR* version) {
 HRESULT ApiObj::GetHostKind(LONG* hostKind) {
   if (!ClearOut(hostKind)) return E_POINTER;
   return RunOp(link_, Line("IOEAPIObj.GetHostKind"), [&](SimulatorState& s) {
-    *hostKind = s.sim.Options().processName == "winmail.exe" ? 2 : 1;
+    *hostKind = s.simulator().Options().processName == "winmail.exe" ? 2 : 1;
     return S_OK;
   });
 }

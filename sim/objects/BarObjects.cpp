@@ -154,7 +154,7 @@ HRESULT ToolbarObj::CreateButton(BSTR caption, LONG image, LONG hotImage, oeapi:
                      if (msgWndId_ != 0) return S_OK;  // buttons are made on the template
                      const long owner = owner_ ? owner_ : t.owner;
                      const long id = s.AddButton(id_, 0, false, text, owner);
-                     ButtonData& b = s.buttons[id];
+                     ButtonData& b = *s.Button(id);
                      b.hasPicture = image != 0;
                      b.hasPicture2 = hotImage != 0;
                      *button = s.ButtonObject(id, 0).detach();
@@ -187,7 +187,7 @@ HRESULT ToolbarObj::AttachToObject(LONG objectId) {
     t.place = ToolbarData::Place::Main;
     t.owner = objectId;
     for (long b : t.buttons)
-      if (s.buttons.count(b)) s.buttons[b].owner = objectId;
+      if (ButtonData* data = s.Button(b)) data->owner = objectId;
     return S_OK;
   });
 }
@@ -220,8 +220,8 @@ HRESULT ToolbarObj::SetTextBelow(LONG textBelow) {
 HRESULT ToolbarObj::GetButton(LONG buttonId, oeapi::IOEButton** button) {
   if (!ClearOut(button)) return E_POINTER;
   return OnToolbar(Line("IOEToolbar.GetButton", buttonId), [&](SimulatorState& s, ToolbarData&) {
-    auto it = s.buttons.find(buttonId);
-    if (it == s.buttons.end() || it->second.toolbar != id_) return S_OK;
+    const ButtonData* b = s.Button(buttonId);
+    if (!b || b->toolbar != id_) return S_OK;
     if (msgWndId_ != 0 && s.faults().HasNoWindowInstance(buttonId, msgWndId_)) return S_OK;
     *button = s.ButtonObject(buttonId, msgWndId_).detach();
     return S_OK;

@@ -55,7 +55,8 @@ HRESULT ClassObject::CreateInstance(IUnknown* outer, REFIID riid, void** ppv) {
   return qp::com::ComBoundary([&]() -> HRESULT {
     SimulatorState* s = link_->state;
     if (!s) return E_UNEXPECTED;
-    s->journal().RecordCall(std::string("CoCreateInstance(") + ClassName(clsid_) + ")");
+    if (s->journal().Enabled())
+      s->journal().RecordCall(std::string("CoCreateInstance(") + ClassName(clsid_) + ")");
     if (auto failure = s->faults().CreationFailure(clsid_)) return *failure;
     return create_(link_, riid, ppv);
   });

@@ -17,11 +17,11 @@ oeapi::IOEFolder* NewFolder(const LinkPtr& link, SimulatorState& s, int folderId
 
 FolderManagerObj::FolderManagerObj(LinkPtr link) : link_(std::move(link)) {
   AddConnectionPoint(oeapi::DIID_IOEFolderManagerEvents);
-  if (link_->state) link_->state->folderManagers.push_back(this);
+  if (link_->state) link_->state->AddLive(this);
 }
 
 FolderManagerObj::~FolderManagerObj() {
-  if (SimulatorState* s = link_->state) std::erase(s->folderManagers, this);
+  if (SimulatorState* s = link_->state) s->RemoveLive(this);
 }
 
 HRESULT FolderManagerObj::GetFirstFolder(oeapi::IOEFolder** folder) {

@@ -1,6 +1,7 @@
 // OEAPI's message-window object and the window's HTML document.
 
 #include "State.h"
+#include "sim/CaseFold.h"
 #include "sim/Text.h"
 
 namespace sim {
@@ -39,7 +40,7 @@ HRESULT MsgWndObj::GetTo(BSTR* to) {
 
 HRESULT MsgWndObj::Send() {
   return OnWindow(Line("IOEMsgWnd.Send"), [&](SimulatorState& s, WindowData& w) {
-    if (w.kind != 2) return S_OK;
+    if (w.kind != MsgWndKind::Compose) return S_OK;
     s.SendWindow(msgWndId_);
     return S_OK;
   });
@@ -101,7 +102,7 @@ HRESULT MsgWndObj::GetBodyLength(LONG* length) {
 HRESULT MsgWndObj::GetKind(LONG* kind) {
   if (!ClearOut(kind)) return E_POINTER;
   return OnWindow(Line("IOEMsgWnd.GetKind"), [&](SimulatorState&, WindowData& w) {
-    *kind = w.kind;
+    *kind = static_cast<LONG>(w.kind);
     return S_OK;
   });
 }
@@ -134,10 +135,9 @@ HRESULT MsgWndObj::GetWindowHandle(LONG* hwnd) {
 HRESULT MsgWndObj::GetMenuItem(LONG menuItemId, oeapi::IOEMenuItem** item) {
   if (!ClearOut(item)) return E_POINTER;
   return OnWindow(Line("IOEMsgWnd.GetMenuItem", menuItemId), [&](SimulatorState& s, WindowData& w) {
-    auto it = s.items.find(menuItemId);
-    if (it == s.items.end() || s.faults().HasNoWindowInstance(menuItemId, w.id)) return S_OK;
-    const int set = w.kind == 2 ? kComposeMenus : kReadMenus;
-    if (it->second.menuSet != set) return S_OK;  // not a template of this kind of window
+    const MenuItemData* tmpl = s.Item(menuItemId);
+    if (!tmpl || s.faults().HasNoWindowInstance(menuItemId, w.id)) return S_OK;
+    if (tmpl->menuSet != MenuSetOf(w.kind)) return S_OK;  // not a template of this kind of window
     *item = s.ItemObject(menuItemId, w.id).detach();
     return S_OK;
   });
@@ -146,9 +146,8 @@ HRESULT MsgWndObj::GetMenuItem(LONG menuItemId, oeapi::IOEMenuItem** item) {
 HRESULT MsgWndObj::GetToolbar(LONG toolbarId, oeapi::IOEToolbar** toolbar) {
   if (!ClearOut(toolbar)) return E_POINTER;
   return OnWindow(Line("IOEMsgWnd.GetToolbar", toolbarId), [&](SimulatorState& s, WindowData& w) {
-    auto it = s.toolbars.find(toolbarId);
-    if (it == s.toolbars.end() || !s.ToolbarInWindow(it->second, w.kind) ||
-        s.faults().HasNoWindowInstance(toolbarId, w.id))
+    const ToolbarData* bar = s.Toolbar(toolbarId);
+    if (!bar || !s.ToolbarInWindow(*bar, w.kind) || s.faults().HasNoWindowInstance(toolbarId, w.id))
       return S_OK;
     *toolbar = qp::com::Make<ToolbarObj>(link_, toolbarId, 0, w.id).detach();
     return S_OK;
@@ -164,10 +163,9 @@ constexpr DISPID kOuterHtmlDispid = 1002;
 
 HRESULT NamesToIds(const char16_t* known, DISPID id, LPOLESTR* names, UINT count, DISPID* ids) {
   if (!names || !ids || count == 0) return E_POINTER;
-  const std::u16string wanted = AsciiLower(known);
   HRESULT hr = S_OK;
   for (UINT i = 0; i < count; ++i) {
-    if (i == 0 && AsciiLower(qp::com::ToU16(static_cast<const OLECHAR*>(names[i]))) == wanted) {
+    if (i == 0 && SameTextAnyCase(qp::com::ToU16(static_cast<const OLECHAR*>(names[i])), known)) {
       ids[i] = id;
     } else {
       ids[i] = DISPID_UNKNOWN;
@@ -203,7 +201,7 @@ HRESULT HtmlDocumentObj::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS*
     VariantInit(result);
     SimulatorState* s = link_->state;
     if (!s) return E_UNEXPECTED;
-    if (!Journaled(*s, JournalLine("IHTMLDocument2.body"))) {
+    if (!Journaled(*s, Line("IHTMLDocument2.body"))) {
       result->vt = VT_DISPATCH;
       result->pdispVal = nullptr;
       return S_OK;
@@ -231,7 +229,7 @@ HRESULT HtmlElementObj::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS*,
     if (!s) return E_UNEXPECTED;
     WindowData* w = s->FindWindow(msgWndId_);
     if (!w) return E_FAIL;
-    if (!Journaled(*s, JournalLine("IHTMLElement.outerHTML"))) {
+    if (!Journaled(*s, Line("IHTMLElement.outerHTML"))) {
       result->vt = VT_BSTR;
       result->bstrVal = NewBstr(u"");
       return S_OK;

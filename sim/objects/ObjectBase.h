@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <type_traits>
 
@@ -69,7 +70,8 @@ bool ClearOut(Outs... outs) {
   return (ClearOne(outs) && ...);
 }
 
-bool Journaled(SimulatorState& state, const JournalLine& line);  // records; false when it answers nothing
+Journal& JournalOf(SimulatorState& state);
+bool AnswersNothing(SimulatorState& state, std::string_view operation);  // a fault injected for it
 
 // How a call's arguments are written: integers as numbers, BSTR texts quoted, C strings as they stand
 // (for "nil", "picture").
@@ -91,6 +93,7 @@ class CallLine {
 
  public:
   CallLine(const char* operation, Args... args) noexcept : operation_(operation), args_(args...) {}
+  const char* Operation() const { return operation_; }
   JournalLine Write() const {
     JournalLine line(operation_);
     std::apply([&line](const auto&... arg) { (AddArg(line, arg), ...); }, args_);
@@ -107,13 +110,21 @@ CallLine<Args...> Line(const char* operation, Args... args) noexcept {
   return {operation, args...};
 }
 
+// Records a call's line, formatting it only when the journal is on; false when the operation answers
+// nothing.
+template <class L>
+bool Journaled(SimulatorState& state, const L& line) {
+  if (Journal& journal = JournalOf(state); journal.Enabled()) journal.RecordCall(line.Write().Str());
+  return !AnswersNothing(state, line.Operation());
+}
+
 // Runs one OEAPI operation wholly inside the COM boundary: journal line, fault check, then body(state).
 template <class L, class F>
 HRESULT RunOp(const LinkPtr& link, const L& line, F&& body) noexcept {
   return qp::com::ComBoundary([&]() -> HRESULT {
     SimulatorState* state = link ? link->state : nullptr;
     if (!state) return E_UNEXPECTED;
-    if (!Journaled(*state, line.Write())) return S_OK;
+    if (!Journaled(*state, line)) return S_OK;
     return body(*state);
   });
 }

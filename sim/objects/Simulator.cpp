@@ -9,7 +9,7 @@ namespace {
 // Fires on a held copy of the list: a handler that releases an init object changes the list meanwhile.
 void FireInitObjects(SimulatorState& s, DISPID dispid) {
   std::vector<ComPtr<InitObj>> targets;
-  for (InitObj* obj : s.initObjects) targets.push_back(ComPtr<InitObj>::copy_from(obj));
+  for (InitObj* obj : s.InitObjects()) targets.push_back(ComPtr<InitObj>::copy_from(obj));
   for (auto& obj : targets) obj->Fire(dispid);
   s.DeliverPending();
 }
@@ -38,11 +38,11 @@ void Simulator::SetStore(Store store) {
 }
 
 void Simulator::RegisterClassObjects() {
-  if (state_->classCookies.empty()) state_->classCookies = RegisterClasses(state_->link);
+  state_->RegisterClassObjects();
 }
 
 void Simulator::RevokeClassObjects() {
-  RevokeClasses(state_->classCookies);
+  state_->RevokeClassObjects();
 }
 
 void Simulator::SetMainWindow(HWND mainWindow) {
@@ -60,10 +60,10 @@ void Simulator::FireShutdown() {
 }
 
 std::size_t Simulator::InitObjectCount() const {
-  return state_->initObjects.size();
+  return state_->InitObjects().size();
 }
 std::size_t Simulator::MainObjectCount() const {
-  return state_->mainObjects.size();
+  return state_->MainObjects().size();
 }
 
 void Simulator::DeliverPendingEvents() {
@@ -82,10 +82,10 @@ void Simulator::SelectMessages(const std::vector<int>& msgIds) {
 }
 
 int Simulator::CurrentFolderId() const {
-  return state_->currentFolder;
+  return state_->CurrentFolder();
 }
 std::vector<int> Simulator::SelectedMessages() const {
-  return state_->selection;
+  return state_->Selection();
 }
 
 long Simulator::OpenSelectedMessage() {
@@ -97,13 +97,13 @@ long Simulator::OpenSelectedMessage() {
 long Simulator::OpenMessage(int msgId) {
   const Message* m = store_->FindMessage(msgId);
   if (!m) throw StoreError("no message " + std::to_string(msgId));
-  const long id = state_->OpenWindow((m->state & kStateUnsent) ? 2 : 1, msgId);
+  const long id = state_->OpenWindow(WindowKindFor(*m), msgId);
   state_->DeliverPending();
   return id;
 }
 
 long Simulator::ComposeMessage() {
-  const long id = state_->OpenWindow(2, 0);
+  const long id = state_->OpenWindow(MsgWndKind::Compose, 0);
   state_->DeliverPending();
   return id;
 }
@@ -206,7 +206,7 @@ std::vector<FolderView> Simulator::FolderTree() const {
 
 std::vector<MessageView> Simulator::MessageList() const {
   std::vector<MessageView> out;
-  const Folder* f = store_->FindFolder(state_->currentFolder);
+  const Folder* f = store_->FindFolder(state_->CurrentFolder());
   if (!f) return out;
   for (int id : f->messages) {
     const Message* m = store_->FindMessage(id);
@@ -215,7 +215,7 @@ std::vector<MessageView> Simulator::MessageList() const {
     v.subject = m->Header(header::Subject);
     v.from = m->Header(header::From);
     v.state = m->state;
-    v.selected = std::find(state_->selection.begin(), state_->selection.end(), id) != state_->selection.end();
+    v.selected = std::ranges::find(state_->Selection(), id) != state_->Selection().end();
     out.push_back(std::move(v));
   }
   return out;
@@ -229,13 +229,13 @@ std::optional<MsgWndView> Simulator::MessageWindow(long msgWndId) const {
 
 std::vector<MsgWndView> Simulator::MessageWindows() const {
   std::vector<MsgWndView> out;
-  for (long id : state_->windowOrder)
+  for (long id : state_->WindowOrder())
     if (auto v = MessageWindow(id)) out.push_back(*v);
   return out;
 }
 
 const std::vector<int>& Simulator::SentMessages() const {
-  return state_->sent;
+  return state_->Sent();
 }
 
 }  // namespace sim

@@ -95,7 +95,7 @@ ComPtr<I> SharedObject(SimulatorState& s, const std::map<long, Data>& templates,
     objects = &(w->*windowObjects);
   }
   auto& slot = (*objects)[id];
-  if (!slot) slot = qp::com::Make<Obj>(s.link, id, msgWndId);
+  if (!slot) slot = qp::com::Make<Obj>(s.link(), id, msgWndId);
   return ComPtr<I>::copy_from(slot.get());
 }
 
@@ -105,6 +105,27 @@ void FireEach(const std::vector<Obj*>& live, DISPID dispid, const std::vector<lo
   std::vector<ComPtr<Obj>> targets;
   for (Obj* obj : live) targets.push_back(ComPtr<Obj>::copy_from(obj));
   for (auto& obj : targets) FireOn(obj->Events(), dispid, args);
+}
+
+// Menu items and buttons are trees of one shape: a node goes with its children, out of its parent's list,
+// with its COM object and every window's instance of it.
+template <class Data, class Obj, class ListOf>
+void DestroyNode(std::map<long, Data>& nodes, std::map<long, ComPtr<Obj>>& objects,
+                 std::map<long, WindowData>& windows, std::vector<long> Data::*children,
+                 std::map<long, Data> WindowData::*instances,
+                 std::map<long, ComPtr<Obj>> WindowData::*instanceObjects, const ListOf& listOf, long id) {
+  auto it = nodes.find(id);
+  if (it == nodes.end()) return;
+  for (long child : std::vector<long>(it->second.*children))
+    DestroyNode(nodes, objects, windows, children, instances, instanceObjects, listOf, child);
+  it = nodes.find(id);
+  if (std::vector<long>* list = listOf(it->second)) std::erase(*list, id);
+  nodes.erase(it);
+  objects.erase(id);
+  for (auto& [windowId, w] : windows) {
+    (w.*instances).erase(id);
+    (w.*instanceObjects).erase(id);
+  }
 }
 
 // "&File" and "File" are the same caption.
@@ -117,41 +138,49 @@ std::u16string Plain(std::u16string_view caption) {
 
 }  // namespace
 
-SimulatorState::SimulatorState(Simulator& simulator) : sim(simulator), link(std::make_shared<Link>()) {
-  link->state = this;
+SimulatorState::SimulatorState(Simulator& simulator) : sim_(simulator), link_(std::make_shared<Link>()) {
+  link_->state = this;
   BuildHostBars();
 }
 
 SimulatorState::~SimulatorState() {
-  link->state = nullptr;
+  link_->state = nullptr;
   if (notifyWindow_ && IsWindow(notifyWindow_)) {
     SetWindowLongPtrA(notifyWindow_, GWLP_USERDATA, 0);
     DestroyWindow(notifyWindow_);
   }
-  for (long id : std::vector<long>(windowOrder)) {
+  for (long id : std::vector<long>(windowOrder_)) {
     WindowData* w = FindWindow(id);
     if (w && w->hwnd) DestroyMessageWindow(w->hwnd);
   }
-  windows.clear();
-  itemObjects.clear();
-  buttonObjects.clear();
+  windows_.clear();
+  itemObjects_.clear();
+  buttonObjects_.clear();
+}
+
+void SimulatorState::RegisterClassObjects() {
+  if (classCookies_.empty()) classCookies_ = RegisterClasses(link_);
+}
+
+void SimulatorState::RevokeClassObjects() {
+  RevokeClasses(classCookies_);
 }
 
 void SimulatorState::AttachStore() {
   store().SetListener([this](const StoreChange& change) { OnStoreChange(change); });
   const Folder* inbox = store().FindByKind(FolderKind::Inbox);
-  currentFolder = inbox ? inbox->id : Store::kRootId;
-  selection.clear();
+  currentFolder_ = inbox ? inbox->id : Store::kRootId;
+  selection_.clear();
 }
 
 void SimulatorState::BuildHostBars() {
   auto build = [this](int set, const HostMenuLayout* layouts, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
-      menus[set].push_back(MenuData{layouts[i].caption, {}});
+      menus_[set].push_back(MenuData{layouts[i].caption, {}});
       for (const char16_t* entry : layouts[i].entries) {
         const std::u16string caption = entry;
         const long id = AddMenuItem(set, static_cast<int>(i), 0, -1, caption.empty(), caption, 0);
-        items[id].fromHost = true;
+        items_[id].fromHost = true;
       }
     }
   };
@@ -160,45 +189,51 @@ void SimulatorState::BuildHostBars() {
   build(kComposeMenus, kComposeMenus_, std::size(kComposeMenus_));
   auto bar = [this](ToolbarData::Place place, int types, std::span<const char16_t* const> captions) {
     const long id = AddToolbar(place, types, 0);
-    for (const char16_t* caption : captions) buttons[AddButton(id, 0, false, caption, 0)].fromHost = true;
+    for (const char16_t* caption : captions) buttons_[AddButton(id, 0, false, caption, 0)].fromHost = true;
     return id;
   };
-  mainStandard = bar(ToolbarData::Place::MainStandard, 0, kMainButtons);
-  readStandard = bar(ToolbarData::Place::MsgWndStandard, 1, kReadButtons);
-  composeStandard = bar(ToolbarData::Place::MsgWndStandard, 2, kComposeButtons);
-  bothStandard = bar(ToolbarData::Place::MsgWndStandard, 3, {});
+  standard_.main = bar(ToolbarData::Place::MainStandard, 0, kMainButtons);
+  standard_.read = bar(ToolbarData::Place::MsgWndStandard, 1, kReadButtons);
+  standard_.compose = bar(ToolbarData::Place::MsgWndStandard, 2, kComposeButtons);
+  standard_.both = bar(ToolbarData::Place::MsgWndStandard, 3, {});
 }
 
 ApiObj* SimulatorState::FindMainObject(long objectId) {
-  for (ApiObj* obj : mainObjects)
+  for (ApiObj* obj : mainObjects_)
     if (obj->ObjectId() == objectId) return obj;
   return nullptr;
 }
 
+void SimulatorState::JournalEvent(const char* interfaceName, const char* name, const std::vector<long>& args,
+                                  long on) {
+  if (!journal().Enabled()) return;
+  std::string line = std::string(interfaceName) + "." + name + "(" + ArgsText(args) + ")";
+  if (on) line += " on " + std::to_string(on);
+  journal().RecordEvent(line);
+}
+
 void SimulatorState::FireMain(DISPID dispid, const char* name, std::vector<long> args) {
-  journal().RecordEvent(std::string("IOEAPIObj.") + name + "(" + ArgsText(args) + ")");
-  FireEach(mainObjects, dispid, args);
+  JournalEvent("IOEAPIObj", name, args);
+  FireEach(mainObjects_, dispid, args);
 }
 
 void SimulatorState::FireFolderManagers(DISPID dispid, const char* name, std::vector<long> args) {
-  journal().RecordEvent(std::string("IOEFolderManager.") + name + "(" + ArgsText(args) + ")");
-  FireEach(folderManagers, dispid, args);
+  JournalEvent("IOEFolderManager", name, args);
+  FireEach(folderManagers_, dispid, args);
 }
 
 void SimulatorState::FireItem(long itemId, DISPID dispid, const char* name, std::vector<long> args) {
-  journal().RecordEvent("IOEMenuItem." + std::string(name) + "(" + ArgsText(args) + ") on " +
-                        std::to_string(itemId));
-  auto it = itemObjects.find(itemId);
-  if (it == itemObjects.end()) return;
+  JournalEvent("IOEMenuItem", name, args, itemId);
+  auto it = itemObjects_.find(itemId);
+  if (it == itemObjects_.end()) return;
   ComPtr<MenuItemObj> target = it->second;
   FireOn(target->Events(), dispid, args);
 }
 
 void SimulatorState::FireButton(long buttonId, DISPID dispid, const char* name, std::vector<long> args) {
-  journal().RecordEvent("IOEButton." + std::string(name) + "(" + ArgsText(args) + ") on " +
-                        std::to_string(buttonId));
-  auto it = buttonObjects.find(buttonId);
-  if (it == buttonObjects.end()) return;
+  JournalEvent("IOEButton", name, args, buttonId);
+  auto it = buttonObjects_.find(buttonId);
+  if (it == buttonObjects_.end()) return;
   ComPtr<ButtonObj> target = it->second;
   FireOn(target->Events(), dispid, args);
 }
@@ -286,15 +321,15 @@ void SimulatorState::OnStoreChange(const StoreChange& change) {
   });
   // A message that leaves the current folder leaves the selection too.
   if (change.code == StoreChange::MessageRemoved) {
-    auto it = std::find(selection.begin(), selection.end(), change.objId);
-    if (it != selection.end()) {
-      selection.erase(it);
+    auto it = std::find(selection_.begin(), selection_.end(), change.objId);
+    if (it != selection_.end()) {
+      selection_.erase(it);
       Post([this] {
         FireMain(oeapi::dispids::OEAPIObj::OnMessageSelectionChanged, "OnMessageSelectionChanged", {});
       });
     }
   }
-  if (change.code == StoreChange::FolderDeleted && change.folderId == currentFolder) {
+  if (change.code == StoreChange::FolderDeleted && change.folderId == currentFolder_) {
     const Folder* inbox = store().FindByKind(FolderKind::Inbox);
     SetCurrentFolder(inbox ? inbox->id : Store::kRootId, false);
   }
@@ -304,11 +339,11 @@ void SimulatorState::OnStoreChange(const StoreChange& change) {
 
 std::vector<long>* SimulatorState::EntryList(const MenuItemData& item) {
   if (item.parentItem) {
-    auto it = items.find(item.parentItem);
-    return it == items.end() ? nullptr : &it->second.subItems;
+    auto it = items_.find(item.parentItem);
+    return it == items_.end() ? nullptr : &it->second.subItems;
   }
-  if (item.menuIndex < 0 || item.menuIndex >= static_cast<int>(menus[item.menuSet].size())) return nullptr;
-  return &menus[item.menuSet][item.menuIndex].entries;
+  if (item.menuIndex < 0 || item.menuIndex >= static_cast<int>(menus_[item.menuSet].size())) return nullptr;
+  return &menus_[item.menuSet][item.menuIndex].entries;
 }
 
 long SimulatorState::AddMenuItem(int menuSet, int menuIndex, long parentItem, long position, bool separator,
@@ -326,38 +361,35 @@ long SimulatorState::AddMenuItem(int menuSet, int menuIndex, long parentItem, lo
   const long id = item.id;
   if (position < 0 || position > static_cast<long>(list->size())) position = static_cast<long>(list->size());
   list->insert(list->begin() + position, id);
-  items.emplace(id, std::move(item));
+  items_.emplace(id, std::move(item));
   return id;
 }
 
 void SimulatorState::DestroyMenuItem(long id) {
-  auto it = items.find(id);
-  if (it == items.end()) return;
-  for (long sub : std::vector<long>(it->second.subItems)) DestroyMenuItem(sub);
-  it = items.find(id);
-  if (std::vector<long>* list = EntryList(it->second))
-    list->erase(std::remove(list->begin(), list->end(), id), list->end());
-  items.erase(it);
-  itemObjects.erase(id);
-  for (auto& [wid, w] : windows) {
-    w.items.erase(id);
-    w.itemObjects.erase(id);
-  }
+  DestroyNode(
+      items_, itemObjects_, windows_, &MenuItemData::subItems, &WindowData::items, &WindowData::itemObjects,
+      [this](const MenuItemData& item) { return EntryList(item); }, id);
 }
 
 MenuItemData* SimulatorState::ItemState(long id, long msgWndId, bool create) {
-  return TemplateOrInstance(*this, items, &WindowData::items, id, msgWndId, create);
+  return TemplateOrInstance(*this, items_, &WindowData::items, id, msgWndId, create);
 }
 
 ComPtr<oeapi::IOEMenuItem> SimulatorState::ItemObject(long id, long msgWndId) {
-  return SharedObject<oeapi::IOEMenuItem>(*this, items, itemObjects, &WindowData::itemObjects, id, msgWndId);
+  return SharedObject<oeapi::IOEMenuItem>(*this, items_, itemObjects_, &WindowData::itemObjects, id,
+                                          msgWndId);
 }
 
 void SimulatorState::ReleaseMenusOf(long owner) {
   std::vector<long> doomed;
-  for (const auto& [id, item] : items)
+  for (const auto& [id, item] : items_)
     if (item.owner == owner && !item.fromHost) doomed.push_back(id);
   for (long id : doomed) DestroyMenuItem(id);
+}
+
+MenuItemData* SimulatorState::Item(long id) {
+  auto it = items_.find(id);
+  return it == items_.end() ? nullptr : &it->second;
 }
 
 // --- toolbars ----------------------------------------------------------------------------------------------
@@ -370,17 +402,17 @@ long SimulatorState::AddToolbar(ToolbarData::Place place, int wndTypes, long own
   t.owner = owner;
   // Toolbars made by the plug-in show once it makes them visible.
   t.visible = place == ToolbarData::Place::MainStandard || place == ToolbarData::Place::MsgWndStandard;
-  toolbars.emplace(t.id, t);
+  toolbars_.emplace(t.id, t);
   return t.id;
 }
 
 std::vector<long>* SimulatorState::ButtonList(const ButtonData& button) {
   if (button.parentButton) {
-    auto it = buttons.find(button.parentButton);
-    return it == buttons.end() ? nullptr : &it->second.subButtons;
+    auto it = buttons_.find(button.parentButton);
+    return it == buttons_.end() ? nullptr : &it->second.subButtons;
   }
-  auto it = toolbars.find(button.toolbar);
-  return it == toolbars.end() ? nullptr : &it->second.buttons;
+  auto it = toolbars_.find(button.toolbar);
+  return it == toolbars_.end() ? nullptr : &it->second.buttons;
 }
 
 long SimulatorState::AddButton(long toolbarId, long parentButton, bool separator, std::u16string caption,
@@ -395,59 +427,60 @@ long SimulatorState::AddButton(long toolbarId, long parentButton, bool separator
   std::vector<long>* list = ButtonList(b);
   if (!list) return 0;
   list->push_back(b.id);
-  buttons.emplace(b.id, std::move(b));
+  buttons_.emplace(b.id, std::move(b));
   return list->back();
 }
 
 void SimulatorState::DestroyButton(long id) {
-  auto it = buttons.find(id);
-  if (it == buttons.end()) return;
-  for (long sub : std::vector<long>(it->second.subButtons)) DestroyButton(sub);
-  it = buttons.find(id);
-  if (std::vector<long>* list = ButtonList(it->second))
-    list->erase(std::remove(list->begin(), list->end(), id), list->end());
-  buttons.erase(it);
-  buttonObjects.erase(id);
-  for (auto& [wid, w] : windows) {
-    w.buttons.erase(id);
-    w.buttonObjects.erase(id);
-  }
+  DestroyNode(
+      buttons_, buttonObjects_, windows_, &ButtonData::subButtons, &WindowData::buttons,
+      &WindowData::buttonObjects, [this](const ButtonData& button) { return ButtonList(button); }, id);
 }
 
 void SimulatorState::DestroyToolbar(long id) {
-  auto it = toolbars.find(id);
-  if (it == toolbars.end()) return;
+  auto it = toolbars_.find(id);
+  if (it == toolbars_.end()) return;
   for (long b : std::vector<long>(it->second.buttons)) DestroyButton(b);
-  toolbars.erase(id);
-  for (auto& [wid, w] : windows) w.toolbars.erase(id);
+  toolbars_.erase(id);
+  for (auto& [wid, w] : windows_) w.toolbars.erase(id);
+}
+
+ToolbarData* SimulatorState::Toolbar(long id) {
+  auto it = toolbars_.find(id);
+  return it == toolbars_.end() ? nullptr : &it->second;
+}
+
+ButtonData* SimulatorState::Button(long id) {
+  auto it = buttons_.find(id);
+  return it == buttons_.end() ? nullptr : &it->second;
 }
 
 ButtonData* SimulatorState::ButtonState(long id, long msgWndId, bool create) {
-  return TemplateOrInstance(*this, buttons, &WindowData::buttons, id, msgWndId, create);
+  return TemplateOrInstance(*this, buttons_, &WindowData::buttons, id, msgWndId, create);
 }
 
 ToolbarData* SimulatorState::ToolbarState(long id, long msgWndId, bool create) {
-  return TemplateOrInstance(*this, toolbars, &WindowData::toolbars, id, msgWndId, create);
+  return TemplateOrInstance(*this, toolbars_, &WindowData::toolbars, id, msgWndId, create);
 }
 
-bool SimulatorState::ToolbarInWindow(const ToolbarData& t, int kind) const {
+bool SimulatorState::ToolbarInWindow(const ToolbarData& t, MsgWndKind kind) const {
   return (t.place == ToolbarData::Place::MsgWndTemplate || t.place == ToolbarData::Place::MsgWndStandard) &&
-         (t.wndTypes & kind) != 0;
+         (t.wndTypes & WndTypeBit(kind)) != 0;
 }
 
 ComPtr<oeapi::IOEButton> SimulatorState::ButtonObject(long id, long msgWndId) {
-  return SharedObject<oeapi::IOEButton>(*this, buttons, buttonObjects, &WindowData::buttonObjects, id,
+  return SharedObject<oeapi::IOEButton>(*this, buttons_, buttonObjects_, &WindowData::buttonObjects, id,
                                         msgWndId);
 }
 
 void SimulatorState::ReleaseToolbarsOf(long owner) {
   std::vector<long> doomedBars, doomedButtons;
-  for (const auto& [id, t] : toolbars)
+  for (const auto& [id, t] : toolbars_)
     if (t.owner == owner &&
         (t.place == ToolbarData::Place::Main || t.place == ToolbarData::Place::MsgWndTemplate))
       doomedBars.push_back(id);
   for (long id : doomedBars) DestroyToolbar(id);
-  for (const auto& [id, b] : buttons)
+  for (const auto& [id, b] : buttons_)
     if (b.owner == owner && !b.fromHost) doomedButtons.push_back(id);
   for (long id : doomedButtons) DestroyButton(id);
 }
@@ -466,7 +499,7 @@ MenuEntryView SimulatorState::EntryView(long id, long msgWndId) {
   v.checkable = item->checkable;
   v.checked = item->checked;
   v.fromHost = item->fromHost;
-  for (long sub : items[id].subItems) v.subItems.push_back(EntryView(sub, msgWndId));
+  for (long sub : items_[id].subItems) v.subItems.push_back(EntryView(sub, msgWndId));
   return v;
 }
 
@@ -475,14 +508,14 @@ std::vector<MenuView> SimulatorState::MenuViews(long msgWndId) {
   if (msgWndId) {
     WindowData* w = FindWindow(msgWndId);
     if (!w) return {};
-    set = w->kind == 2 ? kComposeMenus : kReadMenus;
+    set = MenuSetOf(w->kind);
   }
   std::vector<MenuView> out;
-  for (std::size_t i = 0; i < menus[set].size(); ++i) {
+  for (std::size_t i = 0; i < menus_[set].size(); ++i) {
     MenuView m;
     m.index = static_cast<int>(i);
-    m.caption = menus[set][i].caption;
-    for (long id : menus[set][i].entries) m.entries.push_back(EntryView(id, msgWndId));
+    m.caption = menus_[set][i].caption;
+    for (long id : menus_[set][i].entries) m.entries.push_back(EntryView(id, msgWndId));
     out.push_back(std::move(m));
   }
   return out;
@@ -505,7 +538,7 @@ ButtonView SimulatorState::ButtonViewOf(long id, long msgWndId) {
   v.pictureWidth = b->pictureWidth;
   v.pictureHeight = b->pictureHeight;
   v.picture = b->picture;
-  for (long sub : buttons[id].subButtons) v.subButtons.push_back(ButtonViewOf(sub, msgWndId));
+  for (long sub : buttons_[id].subButtons) v.subButtons.push_back(ButtonViewOf(sub, msgWndId));
   return v;
 }
 
@@ -520,23 +553,24 @@ std::vector<ToolbarView> SimulatorState::ToolbarViews(long msgWndId) {
     v.textBelow = t->textBelow;
     v.buttonWidth = t->width;
     v.buttonHeight = t->height;
-    for (long b : toolbars[id].buttons) v.buttons.push_back(ButtonViewOf(b, msgWndId));
+    for (long b : toolbars_[id].buttons) v.buttons.push_back(ButtonViewOf(b, msgWndId));
     return v;
   };
   if (msgWndId == 0) {
-    out.push_back(view(mainStandard, u"Standard"));
-    for (const auto& [id, t] : toolbars)
+    out.push_back(view(standard_.main, u"Standard"));
+    for (const auto& [id, t] : toolbars_)
       if (t.place == ToolbarData::Place::Main)
         out.push_back(view(id, u"Toolbar " + FromUtf8Lossy(std::to_string(id))));
     return out;
   }
   WindowData* w = FindWindow(msgWndId);
   if (!w) return out;
-  ToolbarView standard = view(w->kind == 2 ? composeStandard : readStandard, u"Standard");
-  for (long b : toolbars[bothStandard].buttons) standard.buttons.push_back(ButtonViewOf(b, msgWndId));
+  ToolbarView standard =
+      view(w->kind == MsgWndKind::Compose ? standard_.compose : standard_.read, u"Standard");
+  for (long b : toolbars_[standard_.both].buttons) standard.buttons.push_back(ButtonViewOf(b, msgWndId));
   out.push_back(std::move(standard));
-  for (const auto& [id, t] : toolbars)
-    if (t.place == ToolbarData::Place::MsgWndTemplate && (t.wndTypes & w->kind))
+  for (const auto& [id, t] : toolbars_)
+    if (t.place == ToolbarData::Place::MsgWndTemplate && (t.wndTypes & WndTypeBit(w->kind)))
       out.push_back(view(id, u"Toolbar " + FromUtf8Lossy(std::to_string(id))));
   return out;
 }
@@ -560,13 +594,13 @@ bool SimulatorState::ClickMenuItem(const std::string& path, long msgWndId) {
   if (msgWndId) {
     w = FindWindow(msgWndId);
     if (!w) return false;
-    set = w->kind == 2 ? kComposeMenus : kReadMenus;
+    set = MenuSetOf(w->kind);
   }
   int menuIndex = -1;
-  for (std::size_t i = 0; i < menus[set].size(); ++i)
-    if (Plain(menus[set][i].caption) == parts[0]) menuIndex = static_cast<int>(i);
+  for (std::size_t i = 0; i < menus_[set].size(); ++i)
+    if (Plain(menus_[set][i].caption) == parts[0]) menuIndex = static_cast<int>(i);
   if (menuIndex < 0) return false;
-  const std::vector<long>* list = &menus[set][menuIndex].entries;
+  const std::vector<long>* list = &menus_[set][menuIndex].entries;
   long found = 0;
   for (std::size_t p = 1; p < parts.size(); ++p) {
     found = 0;
@@ -580,9 +614,9 @@ bool SimulatorState::ClickMenuItem(const std::string& path, long msgWndId) {
     if (!found) return false;
     const MenuItemData* item = ItemState(found, msgWndId, false);
     if (!item->enabled) return false;
-    list = &items[found].subItems;
+    list = &items_[found].subItems;
   }
-  const MenuItemData& item = items[found];
+  const MenuItemData& item = items_[found];
   if (!item.subItems.empty()) return false;  // opening a sub-menu is not a command
   if (item.fromHost) {
     if (w && Plain(item.caption) == u"Send Message") return SendWindow(msgWndId);
@@ -612,10 +646,10 @@ bool SimulatorState::ClickButton(const std::u16string& caption, long msgWndId) {
       if (!b->visible) continue;
       if (!b->separator && Plain(b->caption) == wanted) {
         if (!b->enabled) return false;
-        const ButtonData& data = buttons[b->id];
+        const ButtonData& data = buttons_[b->id];
         if (data.fromHost) {
           if (msgWndId && wanted == u"Send") return SendWindow(msgWndId);
-          if (!msgWndId && wanted == u"Create Mail") return OpenWindow(2, 0) != 0;
+          if (!msgWndId && wanted == u"Create Mail") return OpenWindow(MsgWndKind::Compose, 0) != 0;
           return true;
         }
         if (msgWndId) {

@@ -5,6 +5,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "Objects.h"
@@ -14,6 +15,26 @@ namespace sim {
 
 // Menu sets: the main window's menus and the two message-window templates.
 enum MenuSet : int { kMainMenus = 0, kReadMenus = 1, kComposeMenus = 2 };
+
+// How a stored message opens: an unsent one as a compose window.
+inline MsgWndKind WindowKindFor(const Message& message) {
+  return (message.state & kStateUnsent) ? MsgWndKind::Compose : MsgWndKind::Read;
+}
+
+// An OEAPI wndType argument (1 read, 2 compose); nullopt for any other value.
+constexpr std::optional<MsgWndKind> MsgWndKindOf(long wndType) {
+  if (wndType == static_cast<long>(MsgWndKind::Read)) return MsgWndKind::Read;
+  if (wndType == static_cast<long>(MsgWndKind::Compose)) return MsgWndKind::Compose;
+  return std::nullopt;
+}
+
+constexpr int MenuSetOf(MsgWndKind kind) {
+  return kind == MsgWndKind::Compose ? kComposeMenus : kReadMenus;
+}
+// A message-window toolbar's wndTypes: 1 read, 2 compose, 3 both (OEAPI's values).
+constexpr int WndTypeBit(MsgWndKind kind) {
+  return static_cast<int>(kind);
+}
 
 struct MenuItemData {
   long id = 0;
@@ -60,7 +81,7 @@ struct ToolbarData {
 struct WindowData {
   long id = 0;  // the window handle
   HWND hwnd = nullptr;
-  int kind = 0;  // 1 read, 2 compose
+  MsgWndKind kind = MsgWndKind::Read;
   int msgId = 0, folderId = 0;
   std::u16string subject, to, cc, body, html;
   bool cancelSend = false;
@@ -77,6 +98,11 @@ struct WindowData {
 
 LRESULT CALLBACK NotifyProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
+// The host's standard toolbars (ids of their template toolbars).
+struct StandardToolbars {
+  long main = 0, read = 0, compose = 0, both = 0;
+};
+
 class SimulatorState {
  public:
   explicit SimulatorState(Simulator& simulator);
@@ -84,25 +110,33 @@ class SimulatorState {
   SimulatorState(const SimulatorState&) = delete;
   SimulatorState& operator=(const SimulatorState&) = delete;
 
-  Simulator& sim;
-  LinkPtr link;
-  Journal& journal() { return sim.GetJournal(); }
-  Faults& faults() { return sim.GetFaults(); }
-  Store& store() { return sim.GetStore(); }
+  Simulator& simulator() { return sim_; }
+  const LinkPtr& link() const { return link_; }
+  Journal& journal() { return sim_.GetJournal(); }
+  Faults& faults() { return sim_.GetFaults(); }
+  Store& store() { return sim_.GetStore(); }
   void AttachStore();  // listens to the store's changes
 
-  std::vector<DWORD> classCookies;
+  // CoRegisterClassObject for every creatable class once; Revoke undoes it.
+  void RegisterClassObjects();
+  void RevokeClassObjects();
 
   long NewId() { return nextId_++; }
   long NewObjectId() { return nextObjectId_++; }
 
-  // Live objects (registered by their constructors, removed by their destructors).
-  std::vector<ApiObj*> mainObjects;
-  std::vector<InitObj*> initObjects;
-  std::vector<FolderManagerObj*> folderManagers;
+  // Live objects: their constructors add them, their destructors remove them.
+  void AddLive(ApiObj* object) { mainObjects_.push_back(object); }
+  void AddLive(InitObj* object) { initObjects_.push_back(object); }
+  void AddLive(FolderManagerObj* object) { folderManagers_.push_back(object); }
+  void RemoveLive(ApiObj* object) { std::erase(mainObjects_, object); }
+  void RemoveLive(InitObj* object) { std::erase(initObjects_, object); }
+  void RemoveLive(FolderManagerObj* object) { std::erase(folderManagers_, object); }
+  const std::vector<ApiObj*>& MainObjects() const { return mainObjects_; }
+  const std::vector<InitObj*>& InitObjects() const { return initObjects_; }
   ApiObj* FindMainObject(long objectId);
 
-  // Events. Each broadcast is journaled once as `event Interface.Event(args)`.
+  // Events. Each broadcast is journaled once as `event Interface.Event(args)` (`... on N` for an item's).
+  void JournalEvent(const char* interfaceName, const char* name, const std::vector<long>& args, long on = 0);
   void FireMain(DISPID dispid, const char* name, std::vector<long> args);
   void FireFolderManagers(DISPID dispid, const char* name, std::vector<long> args);
   void FireItem(long itemId, DISPID dispid, const char* name, std::vector<long> args);
@@ -113,9 +147,8 @@ class SimulatorState {
   void DeliverPending();
 
   // Menus.
-  std::vector<MenuData> menus[3];
-  std::map<long, MenuItemData> items;
-  std::map<long, ComPtr<MenuItemObj>> itemObjects;
+  const std::vector<MenuData>& Menus(int menuSet) const { return menus_[menuSet]; }
+  MenuItemData* Item(long id);  // the template; nullptr when none
   long AddMenuItem(int menuSet, int menuIndex, long parentItem, long position, bool separator,
                    std::u16string caption, long owner);  // position -1: at the end
   void DestroyMenuItem(long id);
@@ -123,10 +156,9 @@ class SimulatorState {
   MenuItemData* ItemState(long id, long msgWndId, bool create);   // the window's instance or the template
 
   // Toolbars.
-  std::map<long, ToolbarData> toolbars;
-  std::map<long, ButtonData> buttons;
-  std::map<long, ComPtr<ButtonObj>> buttonObjects;
-  long mainStandard = 0, readStandard = 0, composeStandard = 0, bothStandard = 0;
+  const StandardToolbars& Standard() const { return standard_; }
+  ToolbarData* Toolbar(long id);  // the template; nullptr when none
+  ButtonData* Button(long id);    // the template; nullptr when none
   long AddToolbar(ToolbarData::Place place, int wndTypes, long owner);
   long AddButton(long toolbarId, long parentButton, bool separator, std::u16string caption, long owner);
   void DestroyButton(long id);
@@ -134,27 +166,26 @@ class SimulatorState {
   ComPtr<oeapi::IOEButton> ButtonObject(long id, long msgWndId);
   ButtonData* ButtonState(long id, long msgWndId, bool create);
   ToolbarData* ToolbarState(long id, long msgWndId, bool create);
-  bool ToolbarInWindow(const ToolbarData& toolbar, int kind) const;
+  bool ToolbarInWindow(const ToolbarData& toolbar, MsgWndKind kind) const;
   void ReleaseToolbarsOf(long owner);
   void ReleaseMenusOf(long owner);
 
   // Message windows.
-  std::map<long, WindowData> windows;
-  std::vector<long> windowOrder;
+  const std::vector<long>& WindowOrder() const { return windowOrder_; }  // in the order they opened
   WindowData* FindWindow(long msgWndId);
-  long OpenWindow(int kind, int msgId);
+  long OpenWindow(MsgWndKind kind, int msgId);
   bool SendWindow(long msgWndId);
   bool CloseWindow(long msgWndId);
   ComPtr<oeapi::IOEMsgWnd> WindowObject(long msgWndId);
 
   // Selection of the main window.
-  int currentFolder = 0;
-  std::vector<int> selection;
+  int CurrentFolder() const { return currentFolder_; }
+  const std::vector<int>& Selection() const { return selection_; }
   void SetCurrentFolder(int folderId, bool fire);
   void SetSelection(std::vector<int> ids, bool fire);
   long OpenSelected();
   void SendStored(int folderId, int msgId);
-  std::vector<int> sent;
+  const std::vector<int>& Sent() const { return sent_; }
 
   // Clicks.
   bool ClickMenuItem(const std::string& path, long msgWndId);
@@ -171,6 +202,31 @@ class SimulatorState {
   ButtonView ButtonViewOf(long id, long msgWndId);
   std::vector<long>* EntryList(const MenuItemData& item);
   std::vector<long>* ButtonList(const ButtonData& button);
+  int MenuSetOfWindow(long msgWndId, WindowData** window);  // -1: no such window
+
+  Simulator& sim_;
+  LinkPtr link_;
+  std::vector<DWORD> classCookies_;
+
+  std::vector<ApiObj*> mainObjects_;
+  std::vector<InitObj*> initObjects_;
+  std::vector<FolderManagerObj*> folderManagers_;
+
+  std::vector<MenuData> menus_[3];
+  std::map<long, MenuItemData> items_;
+  std::map<long, ComPtr<MenuItemObj>> itemObjects_;
+
+  std::map<long, ToolbarData> toolbars_;
+  std::map<long, ButtonData> buttons_;
+  std::map<long, ComPtr<ButtonObj>> buttonObjects_;
+  StandardToolbars standard_;
+
+  std::map<long, WindowData> windows_;
+  std::vector<long> windowOrder_;
+
+  int currentFolder_ = 0;
+  std::vector<int> selection_;
+  std::vector<int> sent_;
 
   long nextId_ = 1000;
   long nextObjectId_ = 1;
@@ -186,7 +242,7 @@ std::u16string Address(const std::u16string& list);
 void DeleteStoredMessage(SimulatorState& s, int msgId, bool permanent);  // to Deleted Items unless permanent
 
 // Host windows of messages (a real window of the emulated desktop, so activation and focus work).
-HWND CreateMessageWindow(SimulatorState& state, HWND owner, int kind, const std::u16string& subject);
+HWND CreateMessageWindow(SimulatorState& state, HWND owner, MsgWndKind kind, const std::u16string& subject);
 void DestroyMessageWindow(HWND window);
 
 // CoRegisterClassObject for every creatable class; returns the cookies (throws qp::com::ComError).

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "sim/CaseFold.h"
 #include "sim/Text.h"
 #include "sim/host/Host.h"
 #include "sim/host/HostPlatform.h"
@@ -59,9 +60,9 @@ std::optional<Arguments> Parse(int argc, char** argv) {
 }
 
 std::string ImagePathFor(std::string name) {
-  const std::string lower = sim::AsciiLower(name);
-  if (lower == "msimn" || lower == "msimn.exe") return "C:\\Program Files\\Outlook Express\\msimn.exe";
-  if (lower == "winmail" || lower == "winmail.exe") return "C:\\Program Files\\Windows Mail\\winmail.exe";
+  auto is = [&](const char* known) { return sim::SameTextAnyCase(name, known); };
+  if (is("msimn") || is("msimn.exe")) return "C:\\Program Files\\Outlook Express\\msimn.exe";
+  if (is("winmail") || is("winmail.exe")) return "C:\\Program Files\\Windows Mail\\winmail.exe";
   if (name.find('.') == std::string::npos) name += ".exe";
   return "C:\\Program Files\\Other\\" + name;
 }

@@ -153,7 +153,7 @@ void Messages(std::ostream& out, Simulator& simulator) {
 std::string WindowLine(Host& host, const MsgWndView& view) {
   std::ostringstream out;
   int number = host.Windows().NumberOf(reinterpret_cast<HWND>(static_cast<std::intptr_t>(view.msgWndId)));
-  out << "window " << number << ": " << (view.kind == 2 ? "compose" : "read");
+  out << "window " << number << ": " << (view.kind == MsgWndKind::Compose ? "compose" : "read");
   if (view.msgId) out << ", message #" << view.msgId;
   out << ", subject " << Q(view.subject);
   if (!view.to.empty()) out << ", to " << Q(view.to);

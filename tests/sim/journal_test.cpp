@@ -45,6 +45,35 @@ TEST(JournalTest, EventsAreDistinguishableAndFiltersSelect) {
   EXPECT_TRUE(journal.Lines().empty());
 }
 
+TEST(JournalTest, TheLimitKeepsTheMostRecentLinesAndCountsTheDropped) {
+  struct Row {
+    std::size_t limit;
+    int recorded;
+    std::vector<std::string> kept;
+    std::size_t dropped;
+  };
+  const Row rows[] = {
+      {3, 2, {"1", "2"}, 0}, {3, 3, {"1", "2", "3"}, 0}, {3, 5, {"3", "4", "5"}, 2},
+      {1, 4, {"4"}, 3},      {0, 2, {"2"}, 1},  // a limit of 0 keeps one line
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.limit);
+    Journal journal;
+    journal.SetLimit(row.limit);
+    for (int i = 1; i <= row.recorded; ++i) journal.RecordCall(std::to_string(i));
+    EXPECT_EQ(journal.Lines(), row.kept);
+    EXPECT_EQ(journal.Dropped(), row.dropped);
+  }
+  Journal journal;
+  for (const char* line : {"a", "b", "c", "d"}) journal.RecordEvent(line);
+  journal.SetLimit(2);  // lowering the limit drops the oldest at once
+  EXPECT_EQ(journal.Lines(), (std::vector<std::string>{"event c", "event d"}));
+  EXPECT_EQ(journal.Dropped(), 2u);
+  journal.Clear();
+  EXPECT_EQ(journal.Dropped(), 0u);
+  EXPECT_EQ(journal.Limit(), 2u);
+}
+
 class JournalObjectsTest : public testing::SimulatorFixture {};
 
 TEST_F(JournalObjectsTest, ObjectsJournalTheirCallsInOrder) {

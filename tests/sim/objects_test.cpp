@@ -346,6 +346,56 @@ TEST_F(ObjectsTest, WindowInstancesAnswerUnderTheTemplateIds) {
   EXPECT_FALSE(noBar);
 }
 
+// Menu items and buttons go the same way: with their children, from the template and from every window.
+TEST_F(ObjectsTest, DestroyTakesTheChildrenAndEveryWindowsInstance) {
+  auto main = CreateMain();
+  ComPtr<HostMenu> composeMessage;
+  main->GetMsgWndMenu(2, 6, composeMessage.put());
+  ComPtr<IOEMenuItem> item, subItem;
+  composeMessage->AddItem(qp::com::ToBstr(u"Quillpost").get(), item.put());
+  item->CreateSubItem(qp::com::ToBstr(u"Inner").get(), subItem.put());
+  ComPtr<IOEToolbar> bar;
+  main->CreateMsgWndToolbar(2, bar.put());
+  bar->SetVisible(1);
+  ComPtr<IOEButton> button, subButton;
+  bar->CreateButton(qp::com::ToBstr(u"Go").get(), 0, 0, button.put());
+  button->CreateSubButton(qp::com::ToBstr(u"Further").get(), 0, 0, subButton.put());
+  LONG barId = 0;
+  bar->GetID(&barId);
+
+  const long w = simulator->OpenMessage(3);
+  ComPtr<IOEMsgWnd> window;
+  main->GetMsgWnd(w, window.put());
+  ComPtr<IOEMenuItem> itemInWindow, subInWindow;
+  window->GetMenuItem(Id(subItem.get()), subInWindow.put());
+  ASSERT_TRUE(subInWindow);
+  subInWindow->SetEnabled(0);  // the window has its own instance now
+  ComPtr<IOEToolbar> barInWindow;
+  window->GetToolbar(barId, barInWindow.put());
+  ComPtr<IOEButton> buttonInWindow;
+  barInWindow->GetButton(Id(button.get()), buttonInWindow.put());
+  ASSERT_TRUE(buttonInWindow);
+  buttonInWindow->SetCaption(qp::com::ToBstr(u"Go there").get());
+
+  EXPECT_EQ(item->Destroy(), S_OK);
+  EXPECT_EQ(button->Destroy(), S_OK);
+  EXPECT_EQ(Entry(simulator->Menus(w), Id(item.get())), nullptr);
+  EXPECT_FALSE(simulator->ClickMenuItem("Message/Quillpost/Inner", w));
+  EXPECT_FALSE(simulator->ClickToolbarButton(u"Go there", w));
+  EXPECT_FALSE(simulator->ClickToolbarButton(u"Further", w));
+  for (IOEMenuItem* gone : {subItem.get(), subInWindow.get()}) {
+    LONG checked = 5;
+    EXPECT_EQ(gone->GetChecked(&checked), E_FAIL);
+  }
+  for (IOEButton* gone : {subButton.get(), buttonInWindow.get()}) {
+    LONG checked = 5;
+    EXPECT_EQ(gone->GetChecked(&checked), E_FAIL);
+  }
+  ComPtr<IOEMenuItem> again;
+  window->GetMenuItem(Id(subItem.get()), again.put());
+  EXPECT_FALSE(again);
+}
+
 TEST_F(ObjectsTest, ClicksInAWindowReachTheTemplateWithTheWindowId) {
   auto main = CreateMain();
   EventRecorder mainEvents(main.get(), oeapi::DIID_IOEAPIObjEvents);

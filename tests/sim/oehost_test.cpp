@@ -123,6 +123,35 @@ TEST_F(OehostTest, ABadScriptOrStoreIsExitCodeTwoWithTheLine) {
   EXPECT_EQ(Run("--frobnicate").exitCode, 2);
 }
 
+// Small scripts against the sample store: what a user meets in the folder names, the journal and the keys.
+TEST_F(OehostTest, ScriptsThatNameFoldersLimitTheJournalOrHoldAKeyDoWhatTheySay) {
+  struct Row {
+    const char* script;
+    int exitCode;
+    const char* printed;  // in the output, or for exit code 2 in the error
+  };
+  const Row rows[] = {
+      {"start\nselect folder \"Local Folders/Projects/Archive\"\nexpect folder \"local "
+       "folders/projects/ARCHIVE\"\n",
+       0, "host: folder \"Local Folders/Projects/Archive\" selected"},
+      {"start\ncreate folder \"Ärger\" in Projects\nselect folder \"projects/ärger\"\nexpect folder ÄRGER\n",
+       0, "host: folder \"projects/ärger\" selected"},
+      {"journal limit 2\nstart\nselect folder Inbox\nselect folder Drafts\njournal\n", 0,
+       "Journal (2):\n  (3 older lines dropped: journal limit 2)\n  event "
+       "IOEAPIObj.OnFolderSelectionChanged(6)\n"
+       "  event IOEAPIObj.OnMessageSelectionChanged()\n"},
+      {"start\nkey S repeat 999999999\n", 2,
+       ":2: at most 100000 auto-repeats in one key command, not 999999999"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.script);
+    RunResult r =
+        Run("--store '" + Samples() + "/store.json' --script '" + Script(row.script).string() + "'");
+    EXPECT_EQ(r.exitCode, row.exitCode) << r.out << r.err;
+    EXPECT_NE((row.exitCode == 2 ? r.err : r.out).find(row.printed), std::string::npos) << r.out << r.err;
+  }
+}
+
 // A real in-process server registered with regsvr32 and listed with reg, as a user would do it.
 TEST_F(OehostTest, LoadsARegisteredLibraryFromThePluginListAndSkipsABrokenEntry) {
   fs::path bin = oehost_.parent_path();

@@ -1,6 +1,11 @@
 // Tests of the oehost script parser: good lines and what they mean, bad lines and their messages.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
 #include "sim/host/Script.h"
 
 namespace {
@@ -36,6 +41,7 @@ TEST(ScriptParser, GoodLinesMeanWhatTheySay) {
       {"key Alt+F4", "key Alt+F4"},
       {"key Enter", "key Enter"},
       {"key Ctrl+S repeat 3", "key Ctrl+S n=3"},
+      {"key S repeat 100000", "key S n=100000"},
       {"click menu Message/Quillpost...", "click-menu \"Message/Quillpost...\""},
       {"click menu \"File/Save As...\" in window 2", "click-menu \"File/Save As...\" @window 2"},
       {"click button Quillpost...", "click-button \"Quillpost...\""},
@@ -66,6 +72,8 @@ TEST(ScriptParser, GoodLinesMeanWhatTheySay) {
       {"journal", "journal"},
       {"journal IOEToolbar.", "journal \"IOEToolbar.\""},
       {"journal clear", "journal-clear"},
+      {"journal limit 20", "journal-limit n=20"},
+      {"journal \"limit\"", "journal \"limit\""},
       {"expect window count 1", "expect window-count n=1"},
       {"expect message \"Subject\" in folder Inbox", "expect message \"Subject\" folder=\"Inbox\""},
       {"expect no message \"Subject\" in Inbox", "expect not message \"Subject\" folder=\"Inbox\""},
@@ -152,6 +160,10 @@ TEST(ScriptParser, BadLinesAreRefusedWithTheLineAndAReadableMessage) {
       {"key Hyper+S", "t.oeh:1: unknown modifier \"Hyper\" in key \"Hyper+S\" (Ctrl, Shift, Alt)"},
       {"key Ctrl+Ctrl+S", "t.oeh:1: modifier \"Ctrl\" given twice in key \"Ctrl+Ctrl+S\""},
       {"key Ctrl+Banana", "t.oeh:1: unknown key \"Banana\" in \"Ctrl+Banana\""},
+      {"key S repeat 999999999", "t.oeh:1: at most 100000 auto-repeats in one key command, not 999999999"},
+      {"key S repeat 100001", "t.oeh:1: at most 100000 auto-repeats in one key command, not 100001"},
+      {"journal limit 0", "t.oeh:1: the journal keeps 1 to 100000000 lines, not 0"},
+      {"journal limit", "t.oeh:1: missing the number of journal lines to keep"},
       {"click Quillpost", "t.oeh:1: expected \"menu\" or \"button\" after click, found \"Quillpost\""},
       {"click button Send in list", "t.oeh:1: expected main or window N, found \"list\""},
       {"edit window 1 colour red", "t.oeh:1: unknown field \"colour\" (subject, body, to or cc)"},
@@ -185,6 +197,70 @@ TEST(ScriptParser, BadLinesAreRefusedWithTheLineAndAReadableMessage) {
       ADD_FAILURE() << "parsed without an error";
     } catch (const sim::ScriptError& e) {
       EXPECT_EQ(std::string(e.what()), row.message);
+    }
+  }
+}
+
+// The first cell of each row of a table of docs/oehost.md whose header starts with `heading`.
+std::vector<std::string> DocumentedRows(const std::string& heading) {
+  std::ifstream file(std::string(QP_SIM_SAMPLES) + "/../../docs/oehost.md");
+  std::vector<std::string> cells;
+  std::string line;
+  bool inTable = false;
+  while (std::getline(file, line)) {
+    if (line.rfind("| " + heading + " |", 0) == 0) {
+      inTable = true;
+      std::getline(file, line);  // the |---| line
+      continue;
+    }
+    if (!inTable) continue;
+    if (line.empty() || line[0] != '|') break;
+    std::string cell;
+    for (std::size_t i = 2; i < line.size(); ++i) {
+      if (line[i] == '\\' && i + 1 < line.size() && line[i + 1] == '|') {
+        cell += '|';
+        ++i;
+      } else if (line[i] == '|') {
+        break;
+      } else {
+        cell += line[i];
+      }
+    }
+    cells.push_back(cell.substr(0, cell.find_last_not_of(' ') + 1));
+  }
+  return cells;
+}
+
+// "¬ `a` / `b`" -> "a / b", negatable.
+std::string Forms(std::string cell, bool* negatable) {
+  const std::string mark = "\u00ac ";
+  *negatable = cell.rfind(mark, 0) == 0;
+  if (*negatable) cell.erase(0, mark.size());
+  std::string forms;
+  for (std::size_t open = cell.find('`'); open != std::string::npos; open = cell.find('`', open)) {
+    std::size_t close = cell.find('`', open + 1);
+    if (close == std::string::npos) break;
+    forms += (forms.empty() ? "" : " / ") + cell.substr(open + 1, close - open - 1);
+    open = close + 1;
+  }
+  return forms;
+}
+
+TEST(ScriptParser, TheDocumentationListsEveryCommandAndExpectationAsTheParserKnowsThem) {
+  struct Table {
+    const char* heading;
+    std::vector<sim::SyntaxEntry> known;
+  };
+  const Table tables[] = {{"Command", sim::CommandSyntax()}, {"Expectation", sim::ExpectationSyntax()}};
+  for (const auto& table : tables) {
+    SCOPED_TRACE(table.heading);
+    std::vector<std::string> documented = DocumentedRows(table.heading);
+    ASSERT_EQ(documented.size(), table.known.size());
+    for (std::size_t i = 0; i < documented.size(); ++i) {
+      SCOPED_TRACE(documented[i]);
+      bool negatable = false;
+      EXPECT_EQ(Forms(documented[i], &negatable), table.known[i].syntax);
+      EXPECT_EQ(negatable, table.known[i].negatable);
     }
   }
 }

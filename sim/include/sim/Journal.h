@@ -1,7 +1,9 @@
 // The call journal: one readable line per OEAPI call made on the simulator's objects, and per event fired.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,17 +13,23 @@ namespace sim {
 // Lines look like `IOEToolbar.SetTextBelow(0)`, `HostMenu.InsertItem("Caption", 3)`; events fired are
 // `event IOEAPIObj.OnNewMsgWnd(66048)`. Texts are UTF-8 in double quotes (a quote or backslash inside is
 // escaped with a backslash); integers are decimal; out arguments are not written.
+// The journal keeps its most recent Limit() lines; callers build a line only when Enabled().
 class Journal {
  public:
   static constexpr std::string_view kEventPrefix = "event ";
+  static constexpr std::size_t kDefaultLimit = 1000000;
 
   void RecordCall(std::string line);
-  void RecordEvent(std::string line);  // the prefix "event " is added here
-  void Clear();
+  void RecordEvent(std::string_view line);  // the prefix "event " is added here
+  void Clear();                             // also forgets how many lines were dropped
   void SetEnabled(bool enabled) { enabled_ = enabled; }
   bool Enabled() const { return enabled_; }
+  // At least 1; lines beyond it drop the oldest first.
+  void SetLimit(std::size_t lines);
+  std::size_t Limit() const { return limit_; }
+  std::size_t Dropped() const { return dropped_; }  // lines dropped for the limit since the last Clear
 
-  const std::vector<std::string>& Lines() const { return lines_; }
+  std::vector<std::string> Lines() const { return {lines_.begin(), lines_.end()}; }
   // Lines that contain `part` (for example "IOEToolbar." or "SetVisible").
   std::vector<std::string> Filter(std::string_view part) const;
   std::vector<std::string> Calls() const;   // lines that are not events
@@ -30,8 +38,12 @@ class Journal {
   std::string Text() const;
 
  private:
-  std::vector<std::string> lines_;
+  void Keep(std::string line);
+
+  std::deque<std::string> lines_;
   bool enabled_ = true;
+  std::size_t limit_ = kDefaultLimit;
+  std::size_t dropped_ = 0;
 };
 
 // Formatting of journal arguments.

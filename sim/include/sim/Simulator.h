@@ -62,9 +62,12 @@ struct MessageView {
   int state = 0;
   bool selected = false;
 };
+// What OEAPI's IOEMsgWnd.GetKind answers.
+enum class MsgWndKind : int { Read = 1, Compose = 2 };
+
 struct MsgWndView {
   long msgWndId = 0;  // the window's handle
-  int kind = 0;       // 1 read, 2 compose
+  MsgWndKind kind = MsgWndKind::Read;
   int msgId = 0, folderId = 0;
   std::u16string subject, to, cc, body;
 };

@@ -28,62 +28,16 @@ struct KeyChord {
   std::string text;  // the canonical spelling, "Ctrl+S"
 };
 
-enum class Verb {
-  Echo,
-  Start,
-  Shutdown,
-  Wait,            // number = ms
-  SelectFolder,    // words[0] = folder
-  SelectMessages,  // messages (empty = none)
-  Focus,           // target
-  Activate,        // target
-  Key,             // key, number = repeats (auto-repeat presses while held)
-  ClickMenu,       // words[0] = path, target = window or none (main)
-  ClickButton,     // words[0] = caption, target
-  Open,            // messages empty: the selected message; else messages[0]
-  Compose,
-  Edit,           // target window, field = subject|body|to|cc, words[0] = text
-  Send,           // target window
-  Close,          // target window
-  Receive,        // words[0] subject; from, to, body; folder (empty = Inbox)
-  CreateFolder,   // words[0] name, folder = parent (empty = root)
-  RenameFolder,   // folder, words[0] = new name
-  MoveFolder,     // folder, words[0] = new parent
-  DeleteFolder,   // folder
-  DeleteMessage,  // messages[0]
-  AnswerDialog,   // number = IDOK ...; words[0] = the answer's name
-  Show,     // field = "" (everything) | menus | toolbars | folders | messages | windows | dialogs; target
-  Journal,  // words[0] = filter (may be absent)
-  JournalClear,
-  Expect,
-};
-
-enum class ExpectKind {
-  WindowCount,      // number
-  Message,          // messages[0], folder; negated: absent
-  MessageCount,     // number, folder
-  Folder,           // folder; negated: absent
-  Menu,             // words[0] path, state, target
-  Button,           // words[0] caption, state, target
-  Dialog,           // words[0] text part; negated: none contains it
-  DialogCount,      // number
-  JournalContains,  // words[0]; negated: lacks
-  OutputContains,   // words[0]; negated: lacks
-  Selected,         // messages in order (empty: nothing selected)
-  Focus,            // target
-  Active,           // target
-  ContentShown,     // negated: not shown
-  ListItems,        // number: what the list view answers for LVM_GETITEMCOUNT
-  ListSelected,     // number: LVM_GETNEXTITEM(-1, LVNI_SELECTED)
-  PluginCount,      // number of plug-ins loaded
-  Sent,             // messages[0] sent by the host; negated: not sent
-  WindowField,      // target window, field, words[0] = expected text
-};
+namespace script {
+struct CommandRow;
+struct ExpectRow;
+}  // namespace script
 
 struct Expectation {
-  ExpectKind kind = ExpectKind::WindowCount;
+  const script::ExpectRow* row = nullptr;
   bool negated = false;
-  std::string state;  // menu/button: enabled | disabled | present | checked | unchecked | visible | hidden
+  // menu/button: enabled | disabled | present | absent | visible | hidden | checked | unchecked
+  std::string state;
 };
 
 // A message named by subject (first match) or by its store id.
@@ -94,8 +48,8 @@ struct MessageRef {
 
 struct Command {
   int line = 0;
-  std::string source;  // the line as written, trimmed
-  Verb verb = Verb::Echo;
+  std::string source;                       // the line as written, trimmed
+  const script::CommandRow* row = nullptr;  // which command; its arguments are the fields below
   std::vector<std::string> words;
   std::vector<MessageRef> messages;
   std::string folder;
@@ -119,11 +73,18 @@ Script LoadScriptFile(const std::string& path);
 // Parses a key chord ("Ctrl+S", "Shift+F10", "Enter"); throws ScriptError with a message without a line.
 KeyChord ParseKeyChord(const std::string& text);
 
-// "Ctrl+Shift+S", "Enter", "F5": how the host and the script spell a key.
-std::string KeyChordText(unsigned vk, bool ctrl, bool shift, bool alt);
+// The commands and the expectations the language knows, each with its forms as the documentation writes
+// them ("select message M / select messages M M ... / select none").
+struct SyntaxEntry {
+  std::string name, syntax;
+  bool negatable = false;  // expectations that "expect no ..." turns around
+};
+std::vector<SyntaxEntry> CommandSyntax();
+std::vector<SyntaxEntry> ExpectationSyntax();
 
-// A canonical one-line description of a parsed command (tests, and the trace of the run).
+// A canonical one-line description of a parsed command, for tests: "select-folder folder=\"Inbox\"".
 std::string Describe(const Command& command);
+// "main", "list", "tree", "window 2" (host lines name windows this way too).
 std::string Describe(const ScriptTarget& target);
 
 }  // namespace sim

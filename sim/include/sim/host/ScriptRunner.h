@@ -23,7 +23,8 @@ std::string ShowMessageWindow(Host& host, int number);
 // matches "Quillpost...     Ctrl+S" (the accelerator after a tab or two blanks is left out), any case.
 bool CaptionMatches(const std::u16string& caption, const std::string& name);
 
-// Folders by name ("Inbox", any case) or by path from the top ("Local Folders/Inbox"); nullopt if none.
+// Folders by name ("Inbox") or by path, from the top folder ("Local Folders/Projects/Archive") or below it
+// ("Projects/Archive"), in any case (SameTextAnyCase); nullopt if none.
 std::optional<int> FindFolder(Simulator& simulator, const std::string& nameOrPath);
 
 }  // namespace sim

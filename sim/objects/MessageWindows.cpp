@@ -1,4 +1,4 @@
-// Message windows and the main window's selection: opening, editing state, sending and closing.
+// The state of message windows and of the main window's selection: opening, sending and closing.
 #include <algorithm>
 
 #include "State.h"
@@ -31,18 +31,18 @@ std::u16string TextToHtml(const std::u16string& text) {
 }  // namespace
 
 WindowData* SimulatorState::FindWindow(long msgWndId) {
-  auto it = windows.find(msgWndId);
-  return it == windows.end() ? nullptr : &it->second;
+  auto it = windows_.find(msgWndId);
+  return it == windows_.end() ? nullptr : &it->second;
 }
 
 ComPtr<oeapi::IOEMsgWnd> SimulatorState::WindowObject(long msgWndId) {
   WindowData* w = FindWindow(msgWndId);
   if (!w) return {};
-  if (!w->object) w->object = qp::com::Make<MsgWndObj>(link, msgWndId);
+  if (!w->object) w->object = qp::com::Make<MsgWndObj>(link_, msgWndId);
   return ComPtr<oeapi::IOEMsgWnd>::copy_from(w->object.get());
 }
 
-long SimulatorState::OpenWindow(int kind, int msgId) {
+long SimulatorState::OpenWindow(MsgWndKind kind, int msgId) {
   WindowData w;
   w.kind = kind;
   if (const Message* m = msgId ? store().FindMessage(msgId) : nullptr) {
@@ -57,19 +57,19 @@ long SimulatorState::OpenWindow(int kind, int msgId) {
     else
       w.html = TextToHtml(w.body);
   }
-  w.hwnd = CreateMessageWindow(*this, sim.MainWindow(), kind, w.subject);
+  w.hwnd = CreateMessageWindow(*this, sim_.MainWindow(), kind, w.subject);
   if (!w.hwnd) return 0;
   w.id = static_cast<long>(reinterpret_cast<std::intptr_t>(w.hwnd));
   const long id = w.id;
-  windows.emplace(id, std::move(w));
-  windowOrder.push_back(id);
+  windows_.emplace(id, std::move(w));
+  windowOrder_.push_back(id);
   FireMain(oeapi::dispids::OEAPIObj::OnNewMsgWnd, "OnNewMsgWnd", {id});
   return id;
 }
 
 bool SimulatorState::SendWindow(long msgWndId) {
   WindowData* w = FindWindow(msgWndId);
-  if (!w || w->kind != 2 || w->closing || w->sending) return false;
+  if (!w || w->kind != MsgWndKind::Compose || w->closing || w->sending) return false;
   w->cancelSend = false;
   w->sending = true;
   FireMain(oeapi::dispids::OEAPIObj::OnSendButtonMsgWndClicked, "OnSendButtonMsgWndClicked", {msgWndId});
@@ -78,7 +78,7 @@ bool SimulatorState::SendWindow(long msgWndId) {
   w->sending = false;
   if (w->cancelSend) {
     w->cancelSend = false;
-    journal().RecordEvent("host.SendCancelled(" + std::to_string(msgWndId) + ")");
+    JournalEvent("host", "SendCancelled", {msgWndId});
     return false;
   }
   Message sentMessage;
@@ -96,8 +96,8 @@ bool SimulatorState::SendWindow(long msgWndId) {
   if (MimePart* text = sentMessage.Part(sentMessage.FindTextPart("plain"))) text->text = w->body;
   if (keepId) store().RemoveMessage(keepId);
   if (const Folder* sentItems = store().FindByKind(FolderKind::SentItems))
-    sent.push_back(store().AddMessage(sentItems->id, std::move(sentMessage), keepId));
-  journal().RecordEvent("host.Sent(" + std::to_string(msgWndId) + ")");
+    sent_.push_back(store().AddMessage(sentItems->id, std::move(sentMessage), keepId));
+  JournalEvent("host", "Sent", {msgWndId});
   CloseWindow(msgWndId);
   return true;
 }
@@ -112,16 +112,16 @@ bool SimulatorState::CloseWindow(long msgWndId) {
   if (!w) return true;
   HWND hwnd = w->hwnd;
   WindowData gone = std::move(*w);  // objects are released after the entry is gone
-  windows.erase(msgWndId);
-  windowOrder.erase(std::remove(windowOrder.begin(), windowOrder.end(), msgWndId), windowOrder.end());
+  windows_.erase(msgWndId);
+  windowOrder_.erase(std::remove(windowOrder_.begin(), windowOrder_.end(), msgWndId), windowOrder_.end());
   if (hwnd) DestroyMessageWindow(hwnd);
   return true;
 }
 
 void SimulatorState::SetCurrentFolder(int folderId, bool fire) {
   if (!store().FindFolder(folderId)) return;
-  currentFolder = folderId;
-  selection.clear();
+  currentFolder_ = folderId;
+  selection_.clear();
   if (!fire) return;
   FireMain(oeapi::dispids::OEAPIObj::OnFolderSelectionChanged, "OnFolderSelectionChanged", {folderId});
   FireMain(oeapi::dispids::OEAPIObj::OnMessageSelectionChanged, "OnMessageSelectionChanged", {});
@@ -131,12 +131,12 @@ void SimulatorState::SetSelection(std::vector<int> ids, bool fire) {
   std::vector<int> kept;
   for (int id : ids) {
     const Message* m = store().FindMessage(id);
-    if (m && m->folderId == currentFolder && std::find(kept.begin(), kept.end(), id) == kept.end())
+    if (m && m->folderId == currentFolder_ && std::find(kept.begin(), kept.end(), id) == kept.end())
       kept.push_back(id);
   }
-  const int oldFirst = selection.empty() ? -1 : selection.front();
-  selection = std::move(kept);
-  const int newFirst = selection.empty() ? -1 : selection.front();
+  const int oldFirst = selection_.empty() ? -1 : selection_.front();
+  selection_ = std::move(kept);
+  const int newFirst = selection_.empty() ? -1 : selection_.front();
   if (!fire) return;
   FireMain(oeapi::dispids::OEAPIObj::OnMessageSelectionChanged, "OnMessageSelectionChanged", {});
   if (newFirst != oldFirst && newFirst != -1)
@@ -144,10 +144,10 @@ void SimulatorState::SetSelection(std::vector<int> ids, bool fire) {
 }
 
 long SimulatorState::OpenSelected() {
-  if (selection.empty()) return 0;
-  const Message* m = store().FindMessage(selection.front());
+  if (selection_.empty()) return 0;
+  const Message* m = store().FindMessage(selection_.front());
   if (!m) return 0;
-  return OpenWindow((m->state & kStateUnsent) ? 2 : 1, m->id);
+  return OpenWindow(WindowKindFor(*m), m->id);
 }
 
 void SimulatorState::SendStored(int folderId, int msgId) {
@@ -157,8 +157,8 @@ void SimulatorState::SendStored(int folderId, int msgId) {
   const Folder* sentItems = store().FindByKind(FolderKind::SentItems);
   Message copy = *m;
   copy.state &= ~kStateUnsent;
-  journal().RecordEvent("host.SentStored(" + std::to_string(folderId) + ", " + std::to_string(msgId) + ")");
-  if (sentItems) sent.push_back(store().AddMessage(sentItems->id, std::move(copy)));
+  JournalEvent("host", "SentStored", {folderId, msgId});
+  if (sentItems) sent_.push_back(store().AddMessage(sentItems->id, std::move(copy)));
   if (from && from->kind == FolderKind::Outbox) store().RemoveMessage(msgId);
 }
 

@@ -1,4 +1,4 @@
-// The host's message windows as windows of the emulated (or real) desktop, so that activation and focus work.
+// The desktop windows (class ATH_Note) of message windows, so that activation and focus work on them.
 #include <cstdint>
 
 #include "State.h"
@@ -27,14 +27,14 @@ LRESULT CALLBACK NoteProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 
 }  // namespace
 
-HWND CreateMessageWindow(SimulatorState& state, HWND owner, int kind, const std::u16string& subject) {
+HWND CreateMessageWindow(SimulatorState& state, HWND owner, MsgWndKind kind, const std::u16string& subject) {
   WNDCLASSA wc{};
   wc.lpfnWndProc = &NoteProc;
   wc.hInstance = GetModuleHandleA(nullptr);
   wc.lpszClassName = kNoteClass;
   RegisterClassA(&wc);  // fails harmlessly when the class is there already
   std::u16string caption = subject.empty() ? u"(No Subject)" : subject;
-  caption += kind == 2 ? u" - Compose" : u" - Message";
+  caption += kind == MsgWndKind::Compose ? u" - Compose" : u" - Message";
   HWND window =
       CreateWindowExA(0, kNoteClass, qp::com::WideToAnsi(caption).c_str(), WS_OVERLAPPEDWINDOW | WS_VISIBLE,
                       0, 0, 640, 480, owner, nullptr, wc.hInstance, nullptr);
