@@ -28,5 +28,8 @@
 #include "winsim/window.h"
 #include "winsim/hook.h"
 #include "winsim/commctrl.h"
+#include "winsim/file.h"
+#include "winsim/shell.h"
+#include "winsim/oleidl.h"
 #endif
 // clang-format on

@@ -1,0 +1,76 @@
+// TzebOESelection: the mail items selected in the main window, refilled from OEAPI's selected ids.
+#include "zeb/Selection.h"
+
+#include <algorithm>
+
+#include "ModelSupport.h"
+#include "vcl/SysUtils.h"
+#include "zeb/Explorer.h"
+#include "zeb/Folders.h"
+#include "zeb/MailItem.h"
+
+namespace zeb {
+
+TzebOESelection::TzebOESelection(TzebOEApplication* OEApplication, TzebOEExplorer* Explorer)
+    : oeApplication_(OEApplication), explorer_(Explorer) {}
+
+TzebOESelection::~TzebOESelection() = default;
+
+TzebOEMailItem* TzebOESelection::Items(int Index) const {
+  if (Index < 1 || Index > Count()) vcl::ListIndexError(Index);
+  return list_[static_cast<std::size_t>(Index - 1)];
+}
+
+TzebOEMailItem* TzebOESelection::Add(TzebOEMailItem* Item) {
+  if (!members_.insert(Item).second) return Item;
+  list_.push_back(Item);
+  ++ids_[Item->MsgId()];
+  return Item;
+}
+
+void TzebOESelection::Clear() noexcept {
+  list_.clear();
+  members_.clear();
+  ids_.clear();
+}
+
+bool TzebOESelection::Contains(const TzebOEMailItem* Item) const {
+  return Item && ids_.count(Item->MsgId()) != 0;
+}
+
+void TzebOESelection::CountOut(std::int32_t id) noexcept {
+  auto it = ids_.find(id);
+  if (it != ids_.end() && --it->second == 0) ids_.erase(it);
+}
+
+void TzebOESelection::ItemFreed(TzebOEMailItem* item) noexcept {
+  if (members_.erase(item) == 0) return;
+  list_.erase(std::find(list_.begin(), list_.end(), item));
+  CountOut(item->MsgId());
+}
+
+void TzebOESelection::ItemIdChanged(const TzebOEMailItem* item, std::int32_t oldId, std::int32_t newId) {
+  if (members_.count(item) == 0) return;
+  CountOut(oldId);
+  ++ids_[newId];
+}
+
+void TzebOESelection::Refill() {
+  Clear();
+  oeapi::TOEAPIObj* api = oeApplication_ ? oeApplication_->OEAPIObj() : nullptr;
+  if (api) {
+    LONG id = -1;
+    api->GetFirstSelectedMessageID(id);
+    while (id != -1) {
+      if (TzebOEFolder* folder = explorer_->CurrentFolder())
+        if (TzebOEMailItem* item = folder->MailItems()->FindByMsgId(id)) Add(item);
+      const LONG previous = id;
+      api->GetNextSelectedMessageID(id);
+      // An OEAPI that answers the same id again is not moving on: the walk would never end.
+      if (id == previous) break;
+    }
+  }
+  explorer_->DoSelectionChange();
+}
+
+}  // namespace zeb
