@@ -5,6 +5,7 @@
 #include <set>
 #include <sstream>
 
+#include "Accounts.h"
 #include "sim/Store.h"
 #include "sim/Text.h"
 
@@ -255,7 +256,7 @@ Store ParseStore(const std::string& text, const std::string& sourceName) {
   } catch (const json::parse_error& e) {
     reader.Fail("", "not JSON (" + LineAndColumn(text, e.byte == 0 ? 0 : e.byte - 1) + ")");
   }
-  reader.OnlyKeys(root, "", {"folders"});
+  reader.OnlyKeys(root, "", {"folders", "accounts"});
   if (!root.contains("folders") || !root["folders"].is_array()) reader.Fail("folders", "expected an array");
   Store store;
   std::set<int> messageIds;
@@ -268,6 +269,7 @@ Store ParseStore(const std::string& text, const std::string& sourceName) {
   } catch (const std::exception& e) {
     reader.Fail("", e.what());
   }
+  if (root.contains("accounts")) InstallAccounts(root["accounts"], sourceName);
   return store;
 }
 
