@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "vcl/SysUtils.h"
+#include "vcl/TypInfo.h"
 #include "zeb/Selection.h"
 
 namespace zeb {

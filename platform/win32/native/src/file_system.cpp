@@ -175,7 +175,9 @@ std::string ResolveLocked(std::u16string_view windowsPath) {
       continue;
     }
     marks.push_back(path.size());
-    path += "/" + MatchEntry(path, cp::WideToUtf8(part));
+    const std::string entry = MatchEntry(path, cp::WideToUtf8(part));
+    path.push_back('/');
+    path.append(entry);
   }
   return path;
 }
