@@ -67,6 +67,16 @@ TzebOEItem::TzebOEItem(TzebOEApplication* OEApplication, TzebOEInspectorBarType 
 
 TzebOEItem::~TzebOEItem() = default;
 
+const std::u16string& TzebOEItem::HTMLBodyCache() const noexcept {
+  static const std::u16string kNone;
+  return htmlBodyCache_ ? *htmlBodyCache_ : kNone;
+}
+
+std::u16string& TzebOEItem::HTMLBodyCacheRef() {
+  if (!htmlBodyCache_) htmlBodyCache_ = std::make_unique<std::u16string>();
+  return *htmlBodyCache_;
+}
+
 std::u16string TzebOEItem::GetBody() {
   if (!msgWnd_) return {};
   return model::TextOf([&](BSTR* out) { msgWnd_->GetBody(out); });
@@ -172,8 +182,20 @@ TzebOEMailItem::TzebOEMailItem(TzebOEApplication* OEApplication, TzebOEItems* It
 TzebOEMailItem::~TzebOEMailItem() {
   if (items_) items_->Unlink(this);
   if (TzebOESelection* selection = SelectionOf(OEApplication())) selection->ItemFreed(this);
-  message_.reset();
-  recipients_.reset();
+  if (details_) {
+    details_->message.reset();
+    details_->recipients.reset();
+  }
+}
+
+TzebOEMailItem::Details& TzebOEMailItem::Detail() {
+  if (!details_) details_ = std::make_unique<Details>();
+  return *details_;
+}
+
+const std::u16string& TzebOEMailItem::BodyCache() const noexcept {
+  static const std::u16string kNone;
+  return details_ ? details_->bodyCache : kNone;
 }
 
 TzebOEFolder* TzebOEMailItem::Folder() const noexcept {
@@ -181,12 +203,13 @@ TzebOEFolder* TzebOEMailItem::Folder() const noexcept {
 }
 
 qp::com::ComPtr<oeapi::IOEMessage> TzebOEMailItem::GetMessage() {
-  if (!message_) {
+  qp::com::ComPtr<oeapi::IOEMessage>& message = Detail().message;
+  if (!message) {
     TzebOEFolder* folder = Folder();
     qp::com::ComPtr<oeapi::IOEFolder> intf = folder ? folder->GetFolderIntf() : nullptr;
-    if (intf) intf->GetMessage(msgId_, message_.put());
+    if (intf) intf->GetMessage(msgId_, message.put());
   }
-  return message_;
+  return message;
 }
 
 void TzebOEMailItem::SetMsgId(std::int32_t Value) {
@@ -200,8 +223,9 @@ void TzebOEMailItem::SetMsgId(std::int32_t Value) {
 }
 
 TzebOERecipients* TzebOEMailItem::Recipients() {
-  if (recipients_) return recipients_.get();
-  recipients_ = vcl::Create<TzebOERecipients>(OEApplication(), this);
+  vcl::TOwned<TzebOERecipients>& recipients = Detail().recipients;
+  if (recipients) return recipients.get();
+  recipients = vcl::Create<TzebOERecipients>(OEApplication(), this);
   if (auto message = GetMessage()) {
     const LONG root = RootPart(message.get());
     static constexpr struct {
@@ -213,10 +237,10 @@ TzebOERecipients* TzebOEMailItem::Recipients() {
       LONG success = 0;
       const std::u16string text =
           model::TextOf([&](BSTR* out) { message->GetHeaderProperty(root, header.property, out, &success); });
-      if (success == 1 && !text.empty()) recipients_->ParseAddresses(text, header.kind);
+      if (success == 1 && !text.empty()) recipients->ParseAddresses(text, header.kind);
     }
   }
-  return recipients_.get();
+  return recipients.get();
 }
 
 bool TzebOEMailItem::CanBeSentAgain() {
@@ -267,16 +291,16 @@ void TzebOEMailItem::WriteBody(Variant variant, const std::u16string& value, std
 }
 
 std::u16string TzebOEMailItem::GetBody() {
-  return ReadBody(Variant::Plain, bodyCache_);
+  return ReadBody(Variant::Plain, Detail().bodyCache);
 }
 void TzebOEMailItem::SetBody(const std::u16string& Value) {
-  WriteBody(Variant::Plain, Value, bodyCache_);
+  WriteBody(Variant::Plain, Value, Detail().bodyCache);
 }
 std::u16string TzebOEMailItem::GetHTMLBody() {
-  return ReadBody(Variant::Html, htmlBodyCache_);
+  return ReadBody(Variant::Html, HTMLBodyCacheRef());
 }
 void TzebOEMailItem::SetHTMLBody(const std::u16string& Value) {
-  WriteBody(Variant::Html, Value, htmlBodyCache_);
+  WriteBody(Variant::Html, Value, HTMLBodyCacheRef());
 }
 
 std::int32_t TzebOEMailItem::GetBodyLength() {
@@ -310,7 +334,7 @@ void TzebOEMailItem::SetSubject(const std::u16string& Value) {
   const LONG copyId = model::LongOf([&](LONG* out) { copy->GetID(out); });
   if (copyId == 0) return;
   message->Delete(1);
-  message_ = std::move(copy);
+  Detail().message = std::move(copy);
   SetMsgId(copyId);
 }
 

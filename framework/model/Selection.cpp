@@ -22,15 +22,15 @@ TzebOEMailItem* TzebOESelection::Items(int Index) const {
 }
 
 TzebOEMailItem* TzebOESelection::Add(TzebOEMailItem* Item) {
-  if (!members_.insert(Item).second) return Item;
+  auto [it, added] = ids_.try_emplace(Item->MsgId(), 0);
+  if (!added && std::find(list_.begin(), list_.end(), Item) != list_.end()) return Item;
+  ++it->second;
   list_.push_back(Item);
-  ++ids_[Item->MsgId()];
   return Item;
 }
 
 void TzebOESelection::Clear() noexcept {
   list_.clear();
-  members_.clear();
   ids_.clear();
 }
 
@@ -44,13 +44,16 @@ void TzebOESelection::CountOut(std::int32_t id) noexcept {
 }
 
 void TzebOESelection::ItemFreed(TzebOEMailItem* item) noexcept {
-  if (members_.erase(item) == 0) return;
-  list_.erase(std::find(list_.begin(), list_.end(), item));
+  if (ids_.count(item->MsgId()) == 0) return;
+  auto it = std::find(list_.begin(), list_.end(), item);
+  if (it == list_.end()) return;
+  list_.erase(it);
   CountOut(item->MsgId());
 }
 
+// Only an item whose old id is held can be in the list, so the list is searched only then.
 void TzebOESelection::ItemIdChanged(const TzebOEMailItem* item, std::int32_t oldId, std::int32_t newId) {
-  if (members_.count(item) == 0) return;
+  if (ids_.count(oldId) == 0 || std::find(list_.begin(), list_.end(), item) == list_.end()) return;
   CountOut(oldId);
   ++ids_[newId];
 }

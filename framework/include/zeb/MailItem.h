@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -39,7 +40,7 @@ class TzebOEItem : public vcl::TObject {
   const qp::com::ComPtr<oeapi::IOEMsgWnd>& MsgWnd() const noexcept { return msgWnd_; }
   void SetMsgWnd(qp::com::ComPtr<oeapi::IOEMsgWnd> msgWnd) noexcept { msgWnd_ = std::move(msgWnd); }
   TzebOEInspectorBarType Kind() const noexcept { return kind_; }
-  const std::u16string& HTMLBodyCache() const noexcept { return htmlBodyCache_; }
+  const std::u16string& HTMLBodyCache() const noexcept;
 
   virtual std::u16string GetBody();
   virtual void SetBody(const std::u16string& Value);
@@ -57,11 +58,13 @@ class TzebOEItem : public vcl::TObject {
   virtual void Send();
 
  protected:
-  std::u16string htmlBodyCache_;
+  // Made on first use: a folder holds one item per message, and few of them ever read a body.
+  std::u16string& HTMLBodyCacheRef();
 
  private:
   TzebOEApplication* oeApplication_;
   qp::com::ComPtr<oeapi::IOEMsgWnd> msgWnd_;
+  std::unique_ptr<std::u16string> htmlBodyCache_;
   TzebOEInspectorBarType kind_ = ibtMailRead;
 };
 
@@ -74,7 +77,9 @@ class TzebOEMailItem : public TzebOEItem {
   ~TzebOEMailItem() override;
 
   qp::com::ComPtr<oeapi::IOEMessage> GetMessage();
-  void ReleaseMessage() noexcept { message_.reset(); }
+  void ReleaseMessage() noexcept {
+    if (details_) details_->message.reset();
+  }
   TzebOEFolder* Folder() const noexcept;
   TzebOEItems* Items() const noexcept { return items_; }
   TzebOERecipients* Recipients();
@@ -82,7 +87,7 @@ class TzebOEMailItem : public TzebOEItem {
   // Keeps the list's index (and the selection's) in step.
   void SetMsgId(std::int32_t Value);
   bool Reselect() const noexcept { return reselect_; }
-  const std::u16string& BodyCache() const noexcept { return bodyCache_; }
+  const std::u16string& BodyCache() const noexcept;
 
   bool CanBeSentAgain();
   void SetMark(bool Value);
@@ -110,13 +115,19 @@ class TzebOEMailItem : public TzebOEItem {
   void WriteBody(Variant variant, const std::u16string& value, std::u16string& cache);
   std::u16string Addresses(std::uint8_t kind);
 
-  qp::com::ComPtr<oeapi::IOEMessage> message_;
-  std::u16string bodyCache_;
-  TzebOEItems* items_;
-  vcl::TOwned<TzebOERecipients> recipients_;
+  // What only an item in use needs, made on first use.
+  struct Details {
+    qp::com::ComPtr<oeapi::IOEMessage> message;
+    std::u16string bodyCache;
+    vcl::TOwned<TzebOERecipients> recipients;
+  };
+  Details& Detail();
+
   std::int32_t msgId_ = 0;
   std::uint32_t slot_ = 0;  // position in the list's slots
   bool reselect_ = false;
+  TzebOEItems* items_;
+  std::unique_ptr<Details> details_;
 };
 
 // The mail items of one folder, in the order they were added; owns them. Lookups by id use an index that

@@ -6,7 +6,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "vcl/System.h"
@@ -52,8 +51,7 @@ class TzebOESelection : public vcl::TObject {
   std::vector<TzebOEMailItem*> list_;
   TzebOEApplication* oeApplication_;
   TzebOEExplorer* explorer_;
-  std::unordered_set<const TzebOEMailItem*> members_;
-  std::unordered_map<std::int32_t, std::uint32_t> ids_;
+  std::unordered_map<std::int32_t, std::uint32_t> ids_;  // how many held items have each id
 };
 
 // Kinds: 0 From, 1 To, 2 Cc, 3 Bcc.
