@@ -69,17 +69,31 @@ TzebOEFolder::~TzebOEFolder() {
 }
 
 void TzebOEFolder::Read(oeapi::IOEFolder* folder) {
-  using Test = HRESULT (STDMETHODCALLTYPE oeapi::IOEFolder::*)(LONG*);
-  static constexpr Test kKindTests[] = {&oeapi::IOEFolder::IsKind1, &oeapi::IOEFolder::IsKind2,
-                                        &oeapi::IOEFolder::IsKind3, &oeapi::IOEFolder::IsKind4,
-                                        &oeapi::IOEFolder::IsKind5};
+  // The tests in order; the first that answers 1 decides and the rest are not asked.
+  const auto answers = [folder](std::uint8_t kind) {
+    return model::LongOf([&](LONG* out) {
+             switch (kind) {
+               case 1:
+                 folder->IsKind1(out);
+                 break;
+               case 2:
+                 folder->IsKind2(out);
+                 break;
+               case 3:
+                 folder->IsKind3(out);
+                 break;
+               case 4:
+                 folder->IsKind4(out);
+                 break;
+               default:
+                 folder->IsKind5(out);
+                 break;
+             }
+           }) == 1;
+  };
   kind_ = 0;
-  for (std::uint8_t k = 0; k < 5; ++k) {
-    if (model::LongOf([&](LONG* out) { (folder->*kKindTests[k])(out); }) == 1) {
-      kind_ = static_cast<std::uint8_t>(k + 1);
-      break;
-    }
-  }
+  for (std::uint8_t kind = 1; kind <= 5 && kind_ == 0; ++kind)
+    if (answers(kind)) kind_ = kind;
   name_ = model::TextOf([&](BSTR* out) { folder->GetName(out); });
   const std::int32_t id = model::LongOf([&](LONG* out) { folder->GetID(out); });
   // The folder joined its list (and the tree's index) before its id was known.
