@@ -315,7 +315,7 @@ bool FindNext(HANDLE handle, Found& found) {
 }
 
 template <class Data, class Convert>
-void Fill(const Found& found, Data* data, Convert&& convert) {
+void FillAs(const Found& found, Data* data, Convert&& convert) {
   std::memset(data, 0, sizeof(*data));
   data->dwFileAttributes = found.attributes;
   data->nFileSizeLow = static_cast<DWORD>(found.size & 0xFFFFFFFFu);
@@ -410,42 +410,47 @@ WINSIM_API HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, 
                    dwFlagsAndAttributes);
 }
 
-WINSIM_API BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead,
-                                LPDWORD lpNumberOfBytesRead, LPOVERLAPPED) {
+namespace {
+
+// Moves bytes through an open file in steps of `step(fd, done)`, which answers what it moved, 0 at the
+// end of the file, or less on failure.
+template <class Step>
+BOOL Transfer(HANDLE handle, const void* buffer, DWORD size, LPDWORD moved, DWORD access, Step&& step) {
   std::lock_guard lock(Fs().mutex);
-  OpenFile* file = Lookup<OpenFile>(Fs(), hFile);
-  if (lpNumberOfBytesRead) *lpNumberOfBytesRead = 0;
+  OpenFile* file = Lookup<OpenFile>(Fs(), handle);
+  if (moved) *moved = 0;
   if (!file) return FailBool(ERROR_INVALID_HANDLE);
-  if (!(file->access & GENERIC_READ)) return FailBool(ERROR_ACCESS_DENIED);
-  if (!lpBuffer && nNumberOfBytesToRead) return FailBool(ERROR_INVALID_PARAMETER);
+  if (!(file->access & access)) return FailBool(ERROR_ACCESS_DENIED);
+  if (!buffer && size) return FailBool(ERROR_INVALID_PARAMETER);
   DWORD done = 0;
-  while (done < nNumberOfBytesToRead) {
-    const ssize_t n = ::read(file->fd, static_cast<char*>(lpBuffer) + done, nNumberOfBytesToRead - done);
+  while (done < size) {
+    const ssize_t n = step(file->fd, done);
     if (n < 0) return FailBool(ERROR_ACCESS_DENIED);
     if (n == 0) break;
     done += static_cast<DWORD>(n);
   }
-  if (lpNumberOfBytesRead) *lpNumberOfBytesRead = done;
+  if (moved) *moved = done;
   return TRUE;
+}
+
+}  // namespace
+
+WINSIM_API BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead,
+                                LPDWORD lpNumberOfBytesRead, LPOVERLAPPED) {
+  return Transfer(hFile, lpBuffer, nNumberOfBytesToRead, lpNumberOfBytesRead, GENERIC_READ,
+                  [&](int fd, DWORD done) {
+                    return ::read(fd, static_cast<char*>(lpBuffer) + done, nNumberOfBytesToRead - done);
+                  });
 }
 
 WINSIM_API BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
                                  LPDWORD lpNumberOfBytesWritten, LPOVERLAPPED) {
-  std::lock_guard lock(Fs().mutex);
-  OpenFile* file = Lookup<OpenFile>(Fs(), hFile);
-  if (lpNumberOfBytesWritten) *lpNumberOfBytesWritten = 0;
-  if (!file) return FailBool(ERROR_INVALID_HANDLE);
-  if (!(file->access & GENERIC_WRITE)) return FailBool(ERROR_ACCESS_DENIED);
-  if (!lpBuffer && nNumberOfBytesToWrite) return FailBool(ERROR_INVALID_PARAMETER);
-  DWORD done = 0;
-  while (done < nNumberOfBytesToWrite) {
-    const ssize_t n =
-        ::write(file->fd, static_cast<const char*>(lpBuffer) + done, nNumberOfBytesToWrite - done);
-    if (n <= 0) return FailBool(ERROR_ACCESS_DENIED);
-    done += static_cast<DWORD>(n);
-  }
-  if (lpNumberOfBytesWritten) *lpNumberOfBytesWritten = done;
-  return TRUE;
+  return Transfer(hFile, lpBuffer, nNumberOfBytesToWrite, lpNumberOfBytesWritten, GENERIC_WRITE,
+                  [&](int fd, DWORD done) -> ssize_t {
+                    const ssize_t n =
+                        ::write(fd, static_cast<const char*>(lpBuffer) + done, nNumberOfBytesToWrite - done);
+                    return n == 0 ? -1 : n;  // a write that moves nothing is a failure, not an end
+                  });
 }
 
 WINSIM_API DWORD WINAPI GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh) {
@@ -497,36 +502,46 @@ WINSIM_API BOOL WINAPI DeleteFileW(LPCWSTR lpFileName) {
   return DeleteW(FromWide(lpFileName));
 }
 
+namespace {
+
+void Fill(const Found& found, WIN32_FIND_DATAA* data) {
+  FillAs(found, data, Ansi);
+}
+void Fill(const Found& found, WIN32_FIND_DATAW* data) {
+  FillAs(found, data, Wide);
+}
+
+template <class Data>
+HANDLE FindFirstInto(std::u16string_view pattern, Data* data) {
+  if (!data) return Fail(ERROR_INVALID_PARAMETER);
+  Found first;
+  HANDLE handle = FindFirst(pattern, first);
+  if (handle != INVALID_HANDLE_VALUE) Fill(first, data);
+  return handle;
+}
+
+template <class Data>
+BOOL FindNextInto(HANDLE search, Data* data) {
+  Found found;
+  if (!data) return FailBool(ERROR_INVALID_PARAMETER);
+  if (!FindNext(search, found)) return FALSE;
+  Fill(found, data);
+  return TRUE;
+}
+
+}  // namespace
+
 WINSIM_API HANDLE WINAPI FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData) {
-  if (!lpFileName || !lpFindFileData) return Fail(ERROR_INVALID_PARAMETER);
-  Found first;
-  HANDLE handle = FindFirst(FromAnsi(lpFileName), first);
-  if (handle != INVALID_HANDLE_VALUE) Fill(first, lpFindFileData, Ansi);
-  return handle;
+  return lpFileName ? FindFirstInto(FromAnsi(lpFileName), lpFindFileData) : Fail(ERROR_INVALID_PARAMETER);
 }
-
 WINSIM_API HANDLE WINAPI FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFindFileData) {
-  if (!lpFileName || !lpFindFileData) return Fail(ERROR_INVALID_PARAMETER);
-  Found first;
-  HANDLE handle = FindFirst(FromWide(lpFileName), first);
-  if (handle != INVALID_HANDLE_VALUE) Fill(first, lpFindFileData, Wide);
-  return handle;
+  return lpFileName ? FindFirstInto(FromWide(lpFileName), lpFindFileData) : Fail(ERROR_INVALID_PARAMETER);
 }
-
 WINSIM_API BOOL WINAPI FindNextFileA(HANDLE hFindFile, LPWIN32_FIND_DATAA lpFindFileData) {
-  Found found;
-  if (!lpFindFileData) return FailBool(ERROR_INVALID_PARAMETER);
-  if (!FindNext(hFindFile, found)) return FALSE;
-  Fill(found, lpFindFileData, Ansi);
-  return TRUE;
+  return FindNextInto(hFindFile, lpFindFileData);
 }
-
 WINSIM_API BOOL WINAPI FindNextFileW(HANDLE hFindFile, LPWIN32_FIND_DATAW lpFindFileData) {
-  Found found;
-  if (!lpFindFileData) return FailBool(ERROR_INVALID_PARAMETER);
-  if (!FindNext(hFindFile, found)) return FALSE;
-  Fill(found, lpFindFileData, Wide);
-  return TRUE;
+  return FindNextInto(hFindFile, lpFindFileData);
 }
 
 WINSIM_API BOOL WINAPI FindClose(HANDLE hFindFile) {
