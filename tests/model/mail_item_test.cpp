@@ -368,5 +368,87 @@ TEST_F(MailItemTest, ItemEventsReleaseTheMessageAndReportHandlerExceptions) {
   EXPECT_EQ(Traces(), expected);
 }
 
+TEST_F(MailItemTest, AMessageWindowsItemWorksThroughTheWindow) {
+  StartModel();
+  const long compose = simulator->ComposeMessage();
+  qp::com::ComPtr<oeapi::IOEMsgWnd> window;
+  app->OEAPIObj()->GetMsgWnd(compose, window);
+  ASSERT_TRUE(window);
+  auto item = vcl::Create<zeb::TzebOEItem>(app, zeb::ibtMailCompose);
+  item->SetMsgWnd(window);
+  item->SetSubject(u"Тема");
+  item->SetTo(u"a@x.org");
+  item->SetCC(u"c@x.org");
+  item->SetBody(u"Текст");
+  const auto view = simulator->MessageWindow(compose);
+  ASSERT_TRUE(view);
+  EXPECT_EQ(view->subject, u"Тема");
+  EXPECT_EQ(view->to, u"a@x.org");
+  EXPECT_EQ(view->cc, u"c@x.org");
+  EXPECT_EQ(view->body, u"Текст");
+  EXPECT_EQ(item->GetSubject(), u"Тема");
+  EXPECT_EQ(item->GetTo(), u"a@x.org");
+  EXPECT_EQ(item->GetCC(), u"c@x.org");
+  EXPECT_EQ(item->GetBody(), u"Текст");
+  EXPECT_EQ(item->GetBodyLength(), 5);
+  item->SetHTMLBody(u"<html><body><p>Привет</p></body></html>");
+  EXPECT_EQ(item->GetHTMLBody(), u"<body><p>Привет</p></body>");
+
+  // A read window is not sent; a compose window is.
+  const long read = simulator->OpenMessage(Add(SimpleMessage(u"read me")));
+  auto reader = vcl::Create<zeb::TzebOEItem>(app, zeb::ibtMailRead);
+  qp::com::ComPtr<oeapi::IOEMsgWnd> readWindow;
+  app->OEAPIObj()->GetMsgWnd(read, readWindow);
+  reader->SetMsgWnd(readWindow);
+  simulator->GetJournal().Clear();
+  reader->Send();
+  item->Send();
+  EXPECT_EQ(simulator->GetJournal().Filter("IOEMsgWnd.Send"), std::vector<std::string>{"IOEMsgWnd.Send()"});
+}
+
+TEST_F(MailItemTest, TheHTMLBodyFailuresNameWhatCouldNotBeReached) {
+  StartModel();
+  const long compose = simulator->ComposeMessage();
+  struct Case {
+    const char* failing;  // nullptr: no window at all
+    const char* message;
+  };
+  const Case cases[] = {
+      {nullptr, "The HTMLBody property cannot be got. IOEMsgWnd is not accessible."},
+      {"IOEMsgWnd.GetHTMLDocument",
+       "The HTMLBody property cannot be got. IHTMLDocument2(IDispatch) is not accessible."},
+      {"IHTMLDocument2.body", "The HTMLBody property cannot be got. Body is not accessible."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    auto item = vcl::Create<zeb::TzebOEItem>(app, zeb::ibtMailCompose);
+    if (c.failing) {
+      qp::com::ComPtr<oeapi::IOEMsgWnd> window;
+      app->OEAPIObj()->GetMsgWnd(compose, window);
+      item->SetMsgWnd(window);
+      simulator->GetFaults().AnswerNothing(c.failing);
+    }
+    try {
+      item->GetHTMLBody();
+      ADD_FAILURE() << "no exception";
+    } catch (const vcl::Exception& e) {
+      EXPECT_EQ(e.Message(), c.message);
+    }
+    simulator->GetFaults().Clear();
+  }
+  auto windowless = vcl::Create<zeb::TzebOEItem>(app, zeb::ibtMailCompose);
+  EXPECT_EQ(windowless->GetBody(), u"");
+  EXPECT_EQ(windowless->GetBodyLength(), 0);
+  EXPECT_EQ(windowless->GetSubject(), u"");
+  windowless->SetSubject(u"x");
+  windowless->Send();
+  try {
+    windowless->SetHTMLBody(u"<p>x</p>");
+    ADD_FAILURE() << "no exception";
+  } catch (const vcl::Exception& e) {
+    EXPECT_EQ(e.Message(), "The HTMLBody property cannot be set. IOEMsgWnd is not accessible.");
+  }
+}
+
 }  // namespace
 }  // namespace model_test
