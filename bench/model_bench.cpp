@@ -165,19 +165,21 @@ void TreeBuildFramework(benchmark::State& state) {
 }
 BENCHMARK(TreeBuildFramework)->Args({1000, 1000})->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// Every 100th message of a folder of a million selected, the folder shown.
+// range(1) messages of a folder of range(0) selected, the folder shown: every range(2)-th from the middle
+// on (1: a block, as a shift-click selects; 100: spread over the folder).
 Environment& SelectionEnvironment(benchmark::State& state) {
   Environment& env = EnvironmentOf(1, static_cast<int>(state.range(0)));
-  if (!env.tree) {
-    env.BuildTree();
-    std::vector<int> selected;
-    const sim::Folder* folder = env.simulator->GetStore().FindFolder(env.folderIds[0]);
-    for (std::size_t i = 0; i < folder->messages.size(); i += folder->messages.size() / state.range(1))
-      selected.push_back(folder->messages[i]);
-    env.simulator->SelectFolder(env.folderIds[0]);
-    env.simulator->SelectMessages(selected);
-    env.explorer->Selection()->Refill();  // builds the folder's index
-  }
+  if (!env.tree) env.BuildTree();
+  std::vector<int> selected;
+  const std::vector<int>& messages = env.simulator->GetStore().FindFolder(env.folderIds[0])->messages;
+  const std::size_t stride = static_cast<std::size_t>(state.range(2));
+  std::size_t start = messages.size() / 2;
+  if (start + stride * static_cast<std::size_t>(state.range(1)) > messages.size()) start = 0;
+  for (std::size_t i = start; selected.size() < static_cast<std::size_t>(state.range(1)); i += stride)
+    selected.push_back(messages[i]);
+  env.simulator->SelectFolder(env.folderIds[0]);
+  env.simulator->SelectMessages(selected);
+  env.explorer->Selection()->Refill();  // builds the folder's index
   return env;
 }
 
@@ -194,7 +196,10 @@ void SelectionRefillBareIdLoop(benchmark::State& state) {
     if (count != state.range(1)) state.SkipWithError("the id loop missed messages");
   }
 }
-BENCHMARK(SelectionRefillBareIdLoop)->Args({1000000, 10000})->Unit(benchmark::kMicrosecond);
+BENCHMARK(SelectionRefillBareIdLoop)
+    ->Args({1000000, 10000, 1})
+    ->Args({1000000, 10000, 100})
+    ->Unit(benchmark::kMicrosecond);
 
 void SelectionRefillFramework(benchmark::State& state) {
   Environment& env = SelectionEnvironment(state);
@@ -204,7 +209,10 @@ void SelectionRefillFramework(benchmark::State& state) {
       state.SkipWithError("the selection missed items");
   }
 }
-BENCHMARK(SelectionRefillFramework)->Args({1000000, 10000})->Unit(benchmark::kMicrosecond);
+BENCHMARK(SelectionRefillFramework)
+    ->Args({1000000, 10000, 1})
+    ->Args({1000000, 10000, 100})
+    ->Unit(benchmark::kMicrosecond);
 
 // One notice per iteration on a folder of range(0) messages; removed items come back with a rebuilt tree.
 void MessageNotice(benchmark::State& state, int dt) {

@@ -14,7 +14,6 @@ TzebOEItems::TzebOEItems(TzebOEApplication* OEApplication, TzebOEFolder* Folder)
 // Frees the items first to last; each leaves the list in its destructor.
 TzebOEItems::~TzebOEItems() {
   clearing_ = true;
-  first_.clear();
   twins_.clear();
   indexed_ = false;
   for (std::size_t i = 0; i < slots_.size(); ++i)
@@ -54,28 +53,28 @@ TzebOEMailItem* TzebOEItems::FindByMsgId(std::int32_t Id) const {
       if (item && !first_.try_emplace(item->msgId_, item).second) ++twins_[item->msgId_];
     indexed_ = true;
   }
-  auto it = first_.find(Id);
-  return it == first_.end() ? nullptr : it->second;
+  auto found = first_.find(Id);
+  return found == first_.end() ? nullptr : found->second;
 }
 
 void TzebOEItems::Index(TzebOEMailItem* item) {
   if (!indexed_) return;
-  auto [it, inserted] = first_.try_emplace(item->msgId_, item);
+  auto [first, inserted] = first_.try_emplace(item->msgId_, item);
   if (inserted) return;
   ++twins_[item->msgId_];
-  if (item->slot_ < it->second->slot_) it->second = item;
+  if (item->slot_ < first->second->slot_) first->second = item;
 }
 
 void TzebOEItems::Unindex(TzebOEMailItem* item, std::int32_t id) noexcept {
   if (!indexed_) return;
-  auto it = first_.find(id);
-  if (it == first_.end()) return;
+  auto first = first_.find(id);
+  if (first == first_.end()) return;
   auto twins = twins_.find(id);
-  if (it->second != item) {
+  if (first->second != item) {
     if (twins != twins_.end() && --twins->second == 0) twins_.erase(twins);
     return;
   }
-  first_.erase(it);
+  first_.erase(first);
   if (twins == twins_.end()) return;
   if (--twins->second == 0) twins_.erase(twins);
   // Another item with the same id takes the place: the next one in list order.

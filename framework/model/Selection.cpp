@@ -22,29 +22,29 @@ TzebOEMailItem* TzebOESelection::Items(int Index) const {
 }
 
 TzebOEMailItem* TzebOESelection::Add(TzebOEMailItem* Item) {
-  auto [it, added] = ids_.try_emplace(Item->MsgId(), 0);
+  auto [count, added] = ids_.TryEmplace(Item->MsgId(), 0);
   if (!added && std::find(list_.begin(), list_.end(), Item) != list_.end()) return Item;
-  ++it->second;
+  ++*count;
   list_.push_back(Item);
   return Item;
 }
 
 void TzebOESelection::Clear() noexcept {
   list_.clear();
-  ids_.clear();
+  ids_.Clear();
 }
 
 bool TzebOESelection::Contains(const TzebOEMailItem* Item) const {
-  return Item && ids_.count(Item->MsgId()) != 0;
+  return Item && ids_.Find(Item->MsgId()) != nullptr;
 }
 
 void TzebOESelection::CountOut(std::int32_t id) noexcept {
-  auto it = ids_.find(id);
-  if (it != ids_.end() && --it->second == 0) ids_.erase(it);
+  std::uint32_t* count = ids_.Find(id);
+  if (count && --*count == 0) ids_.Erase(id);
 }
 
 void TzebOESelection::ItemFreed(TzebOEMailItem* item) noexcept {
-  if (ids_.count(item->MsgId()) == 0) return;
+  if (!ids_.Find(item->MsgId())) return;
   auto it = std::find(list_.begin(), list_.end(), item);
   if (it == list_.end()) return;
   list_.erase(it);
@@ -53,9 +53,9 @@ void TzebOESelection::ItemFreed(TzebOEMailItem* item) noexcept {
 
 // Only an item whose old id is held can be in the list, so the list is searched only then.
 void TzebOESelection::ItemIdChanged(const TzebOEMailItem* item, std::int32_t oldId, std::int32_t newId) {
-  if (ids_.count(oldId) == 0 || std::find(list_.begin(), list_.end(), item) == list_.end()) return;
+  if (!ids_.Find(oldId) || std::find(list_.begin(), list_.end(), item) == list_.end()) return;
   CountOut(oldId);
-  ++ids_[newId];
+  ++*ids_.TryEmplace(newId, 0).first;
 }
 
 void TzebOESelection::Refill() {

@@ -173,6 +173,7 @@ class TzebOEItems : public vcl::TObject {
   // Freed items leave a hole that the next positional access closes, so that removal is constant time.
   std::vector<TzebOEMailItem*> slots_;
   std::size_t holes_ = 0;
+  // Node-based on purpose: nodes made in list order keep walks over neighbouring ids in cache.
   mutable std::unordered_map<std::int32_t, TzebOEMailItem*> first_;
   // Per id, how many items besides the indexed one have it (ids held once are not listed).
   mutable std::unordered_map<std::int32_t, std::uint32_t> twins_;

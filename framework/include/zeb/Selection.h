@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "vcl/System.h"
+#include "zeb/IdMap.h"
 
 namespace zeb {
 
@@ -51,7 +51,7 @@ class TzebOESelection : public vcl::TObject {
   std::vector<TzebOEMailItem*> list_;
   TzebOEApplication* oeApplication_;
   TzebOEExplorer* explorer_;
-  std::unordered_map<std::int32_t, std::uint32_t> ids_;  // how many held items have each id
+  details::IdMap<std::uint32_t> ids_;  // how many held items have each id
 };
 
 // Kinds: 0 From, 1 To, 2 Cc, 3 Bcc.
