@@ -257,6 +257,32 @@ TEST_F(FoldersTest, DatabaseChangesKeepTheTreeInStep) {
   }
 }
 
+// A handler's Exception goes to the module's error report; anything else passes out of the notice. The
+// folder gives up its interface either way.
+TEST_F(FoldersTest, FolderEventHandlersThatRaise) {
+  struct Raiser : vcl::TObject {
+    void Changed(vcl::TObject*, TzebOEFolder*) {
+      if (other) throw std::runtime_error("not ours");
+      throw vcl::Exception("handler failed");
+    }
+    bool other = false;
+  } raiser;
+  StartModel();
+  folders->Items(1)->Folders()->SetOnFolderChange(zeb::TzebOEFolderEvent(&raiser, &Raiser::Changed));
+  Store().RenameFolder(3, u"Renamed");
+  ASSERT_TRUE(Folder(3)->GetFolderIntf());
+  zeb::ApplyDatabaseChange(*folders, 0x220, 3, 0, 0);
+  EXPECT_EQ(Folder(3)->Name(), u"Renamed");
+  EXPECT_FALSE(Folder(3)->HoldsFolderIntf());
+  ASSERT_EQ(dialogs.size(), 1u);
+  EXPECT_NE(dialogs[0].find("handler failed"), std::string::npos);
+  raiser.other = true;
+  ASSERT_TRUE(Folder(3)->GetFolderIntf());
+  EXPECT_THROW(zeb::ApplyDatabaseChange(*folders, 0x220, 3, 0, 0), std::runtime_error);
+  EXPECT_FALSE(Folder(3)->HoldsFolderIntf());
+  EXPECT_EQ(dialogs.size(), 1u);
+}
+
 TEST_F(FoldersTest, ARenameReadsTheNewNameAndAFailingReadLeavesItEmpty) {
   StartModel();
   Store().RenameFolder(3, u"Архив");
