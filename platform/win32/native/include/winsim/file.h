@@ -36,7 +36,10 @@ typedef SECURITY_ATTRIBUTES* LPSECURITY_ATTRIBUTES;
 struct OVERLAPPED;
 typedef OVERLAPPED* LPOVERLAPPED;
 
-struct WIN32_FIND_DATAA {
+namespace winsim {
+// The search's entry, in the ANSI and the wide form.
+template <class Char>
+struct FindData {
   DWORD dwFileAttributes;
   FILETIME ftCreationTime;
   FILETIME ftLastAccessTime;
@@ -45,21 +48,12 @@ struct WIN32_FIND_DATAA {
   DWORD nFileSizeLow;
   DWORD dwReserved0;
   DWORD dwReserved1;
-  CHAR cFileName[MAX_PATH];
-  CHAR cAlternateFileName[14];
+  Char cFileName[MAX_PATH];
+  Char cAlternateFileName[14];
 };
-struct WIN32_FIND_DATAW {
-  DWORD dwFileAttributes;
-  FILETIME ftCreationTime;
-  FILETIME ftLastAccessTime;
-  FILETIME ftLastWriteTime;
-  DWORD nFileSizeHigh;
-  DWORD nFileSizeLow;
-  DWORD dwReserved0;
-  DWORD dwReserved1;
-  WCHAR cFileName[MAX_PATH];
-  WCHAR cAlternateFileName[14];
-};
+}  // namespace winsim
+typedef winsim::FindData<CHAR> WIN32_FIND_DATAA;
+typedef winsim::FindData<WCHAR> WIN32_FIND_DATAW;
 typedef WIN32_FIND_DATAA* LPWIN32_FIND_DATAA;
 typedef WIN32_FIND_DATAW* LPWIN32_FIND_DATAW;
 
