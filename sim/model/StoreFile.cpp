@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "Accounts.h"
 #include "sim/Store.h"
 #include "sim/Text.h"
 
@@ -196,14 +197,18 @@ struct Reader {
   }
 };
 
-// Top-level members beside "folders": each is read as a whole, as a small document, by its reader.
+// Top-level members beside "folders": each is read as a whole, as a small document, by its reader. The
+// readers run once the whole file has loaded, so a file that fails leaves nothing behind them.
 using MemberReader = void (*)(const json& member, const Reader& reader, const std::string& where,
                               Store& store);
 struct TopMember {
   const char* key;
   MemberReader read;  // null: streamed by the loader itself
 };
-const TopMember kTopMembers[] = {{"folders", nullptr}};
+void ReadAccounts(const json& member, const Reader& reader, const std::string&, Store&) {
+  InstallAccounts(member, reader.source);
+}
+const TopMember kTopMembers[] = {{"folders", nullptr}, {"accounts", &ReadAccounts}};
 
 // Builds one value of the stream as a document.
 class Capture {
@@ -297,8 +302,10 @@ class StreamLoader {
   }
 
   std::size_t ErrorAt() const { return errorAt_; }
-  void Finish() const {
+  void Finish() {
     if (!seenFolders_) reader_.Fail("folders", "expected an array");
+    for (DeferredMember& c : members_) c.member->read(c.value, reader_, c.where, store_);
+    members_.clear();
   }
 
  private:
@@ -416,7 +423,7 @@ class StreamLoader {
                           : top.folder->kind) = std::move(value);
         break;
       case Frame::Root:
-        member_->read(value, reader_, captureWhere_, store_);
+        members_.push_back({member_, std::move(value), captureWhere_});
         break;
       case Frame::Folders:
         break;
@@ -438,6 +445,12 @@ class StreamLoader {
   std::string captureWhere_;
   std::string key_;
   const TopMember* member_ = nullptr;
+  struct DeferredMember {
+    const TopMember* member;
+    json value;
+    std::string where;
+  };
+  std::vector<DeferredMember> members_;  // read by their readers in Finish
   std::size_t depth_ = 0;
   std::size_t errorAt_ = 0;
   bool seenFolders_ = false;

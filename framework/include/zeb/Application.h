@@ -12,6 +12,8 @@ namespace zeb {
 class TzebOECOMAddInModule;
 class TzebOECustomToolbar;
 class TzebOECustomMenubar;
+class TzebOEExplorer;
+class TzebOEFolders;
 
 class TzebOEApplication : public vcl::TObject {
   VCL_CLASS(TzebOEApplication, vcl::TObject)
@@ -34,6 +36,12 @@ class TzebOEApplication : public vcl::TObject {
   oeapi::TOEAPIObj* OEAPIObj() const noexcept { return oeapiObj_.get(); }
   oeapi::TOEFolderManager* FolderManager() const noexcept { return folderManager_.get(); }
   TzebOECOMAddInModule* Module() const noexcept { return module_; }
+  // The object model's explorer and top folder list, as whoever builds the model links them; nullptr
+  // until then.
+  TzebOEExplorer* Explorer() const noexcept { return explorer_; }
+  void SetExplorer(TzebOEExplorer* explorer) noexcept { explorer_ = explorer; }
+  TzebOEFolders* Folders() const noexcept { return folders_; }
+  void SetFolders(TzebOEFolders* folders) noexcept { folders_ = folders; }
 
  private:
   // Builds one component of the module into the host; components of other kinds are passed over.
@@ -44,6 +52,8 @@ class TzebOEApplication : public vcl::TObject {
   vcl::TOwned<oeapi::TOEAPIObj> oeapiObj_;
   vcl::TOwned<oeapi::TOEFolderManager> folderManager_;
   TzebOECOMAddInModule* module_;
+  TzebOEExplorer* explorer_ = nullptr;
+  TzebOEFolders* folders_ = nullptr;
 };
 
 // The application object the hooks report to: the one constructed last, until its Shutdown.

@@ -29,5 +29,8 @@
 #include "winsim/hook.h"
 #include "winsim/commctrl.h"
 #include "winsim/gdi.h"
+#include "winsim/file.h"
+#include "winsim/shell.h"
+#include "winsim/oleidl.h"
 #endif
 // clang-format on

@@ -21,3 +21,4 @@ WINSIM_EXPORT void AddResetHandler(void (*handler)());
 #include "winsim/control/desktop.h"
 #include "winsim/control/registry.h"
 #include "winsim/control/system.h"
+#include "winsim/control/files.h"

@@ -1,0 +1,64 @@
+// TzebOEExplorer: the host's main window: its handle, the folder it shows, the selection, and the
+// activation, deactivation and selection-change events.
+#pragma once
+
+#include <winapi.h>
+
+#include <atomic>
+
+#include "vcl/Events.h"
+#include "vcl/System.h"
+#include "zeb/Selection.h"
+
+namespace zeb {
+
+class TzebOEApplication;
+class TzebOEFolder;
+
+// Its lifetime belongs to the application object; the IOleWindow face counts references but never frees.
+class TzebOEExplorer : public vcl::TObject, public IOleWindow {
+  VCL_CLASS(TzebOEExplorer, vcl::TObject)
+ public:
+  explicit TzebOEExplorer(TzebOEApplication* OEApplication);
+  ~TzebOEExplorer() override;
+  TzebOEExplorer(const TzebOEExplorer&) = delete;
+  TzebOEExplorer& operator=(const TzebOEExplorer&) = delete;
+
+  TzebOEApplication* OEApplication() const noexcept { return oeApplication_; }
+  TzebOESelection* Selection() const noexcept { return selection_.get(); }
+  // The main window's handle from OEAPI; 0 when OEAPI cannot tell.
+  LONG WindowHandle() const noexcept;
+  // The folder of the tree the main window shows; nullptr when the id is below -1 or no folder has it.
+  TzebOEFolder* CurrentFolder() const;
+
+  void DoExplorerActivate();
+  void DoExplorerDeactivate();
+  void DoSelectionChange();
+
+  const vcl::TNotifyEvent& OnExplorerActivate() const noexcept { return onExplorerActivate_; }
+  void SetOnExplorerActivate(const vcl::TNotifyEvent& e) { onExplorerActivate_ = e; }
+  const vcl::TNotifyEvent& OnExplorerDeactivate() const noexcept { return onExplorerDeactivate_; }
+  void SetOnExplorerDeactivate(const vcl::TNotifyEvent& e) { onExplorerDeactivate_ = e; }
+  const vcl::TNotifyEvent& OnSelectionChange() const noexcept { return onSelectionChange_; }
+  void SetOnSelectionChange(const vcl::TNotifyEvent& e) { onSelectionChange_ = e; }
+
+  // IOleWindow
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override;
+  ULONG STDMETHODCALLTYPE AddRef() override;
+  ULONG STDMETHODCALLTYPE Release() override;
+  HRESULT STDMETHODCALLTYPE GetWindow(HWND* handle) override;
+  HRESULT STDMETHODCALLTYPE ContextSensitiveHelp(BOOL enterMode) override;
+
+ private:
+  using Raiser = void (*)(vcl::TObject* events, vcl::TObject* sender);
+  void Raise(const char* name, const vcl::TNotifyEvent& own, Raiser raiseOnEvents);
+
+  TzebOEApplication* oeApplication_;
+  vcl::TOwned<TzebOESelection> selection_;
+  vcl::TNotifyEvent onExplorerActivate_;
+  vcl::TNotifyEvent onExplorerDeactivate_;
+  vcl::TNotifyEvent onSelectionChange_;
+  std::atomic<ULONG> references_{0};
+};
+
+}  // namespace zeb

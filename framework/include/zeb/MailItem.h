@@ -1,0 +1,186 @@
+// Mail items: TzebOEItem (the message of an open message window), TzebOEMailItem (a stored message of a
+// folder) and TzebOEItems (the mail items of one folder, with their change and removal events).
+#pragma once
+
+#include <oeapi/Contract.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "qp/com/com_ptr.h"
+#include "vcl/Events.h"
+#include "vcl/System.h"
+#include "zeb/InspectorBarType.h"
+
+namespace zeb {
+
+class TzebOEApplication;
+class TzebOEFolder;
+class TzebOEItems;
+class TzebOEMailItem;
+class TzebOERecipients;
+
+using TzebOEItemEvent = vcl::TMethodPtr<void(vcl::TObject* Sender, TzebOEMailItem* Item)>;
+
+// Works on the window's interface; without one the getters give empty texts and the setters do nothing.
+class TzebOEItem : public vcl::TObject {
+  VCL_CLASS(TzebOEItem, vcl::TObject)
+ public:
+  explicit TzebOEItem(TzebOEApplication* OEApplication);
+  TzebOEItem(TzebOEApplication* OEApplication, TzebOEInspectorBarType Kind);
+  ~TzebOEItem() override;
+  TzebOEItem(const TzebOEItem&) = delete;
+  TzebOEItem& operator=(const TzebOEItem&) = delete;
+
+  TzebOEApplication* OEApplication() const noexcept { return oeApplication_; }
+  const qp::com::ComPtr<oeapi::IOEMsgWnd>& MsgWnd() const noexcept { return msgWnd_; }
+  void SetMsgWnd(qp::com::ComPtr<oeapi::IOEMsgWnd> msgWnd) noexcept { msgWnd_ = std::move(msgWnd); }
+  TzebOEInspectorBarType Kind() const noexcept { return kind_; }
+  const std::u16string& HTMLBodyCache() const noexcept;
+
+  virtual std::u16string GetBody();
+  virtual void SetBody(const std::u16string& Value);
+  virtual std::int32_t GetBodyLength();
+  virtual std::u16string GetCC();
+  virtual void SetCC(const std::u16string& Value);
+  // Raises vcl::Exception when the window, its document or the document's body cannot be reached.
+  virtual std::u16string GetHTMLBody();
+  virtual void SetHTMLBody(const std::u16string& Value);
+  virtual std::u16string GetSubject();
+  virtual void SetSubject(const std::u16string& Value);
+  virtual std::u16string GetTo();
+  virtual void SetTo(const std::u16string& Value);
+  // Sends a compose window's message; a read window is left alone.
+  virtual void Send();
+
+ protected:
+  // Made on first use: a folder holds one item per message, and few of them ever read a body.
+  std::u16string& HTMLBodyCacheRef();
+
+ private:
+  TzebOEApplication* oeApplication_;
+  qp::com::ComPtr<oeapi::IOEMsgWnd> msgWnd_;
+  std::unique_ptr<std::u16string> htmlBodyCache_;
+  TzebOEInspectorBarType kind_ = ibtMailRead;
+};
+
+// A stored message, fetched by id from its folder on first need and kept until ReleaseMessage.
+class TzebOEMailItem : public TzebOEItem {
+  VCL_CLASS(TzebOEMailItem, TzebOEItem)
+ public:
+  TzebOEMailItem(TzebOEApplication* OEApplication, TzebOEItems* Items);
+  // Leaves its list (and the explorer's selection, which must not keep a freed item).
+  ~TzebOEMailItem() override;
+
+  qp::com::ComPtr<oeapi::IOEMessage> GetMessage();
+  void ReleaseMessage() noexcept {
+    if (details_) details_->message.reset();
+  }
+  TzebOEFolder* Folder() const noexcept;
+  TzebOEItems* Items() const noexcept { return items_; }
+  TzebOERecipients* Recipients();
+  std::int32_t MsgId() const noexcept { return msgId_; }
+  // Keeps the list's index (and the selection's) in step.
+  void SetMsgId(std::int32_t Value);
+  bool Reselect() const noexcept { return reselect_; }
+  const std::u16string& BodyCache() const noexcept;
+
+  bool CanBeSentAgain();
+  void SetMark(bool Value);
+  // Commits the message; selects it again when a body setter had to clear the selection.
+  void Save();
+
+  std::u16string GetBody() override;
+  void SetBody(const std::u16string& Value) override;
+  std::int32_t GetBodyLength() override;
+  std::u16string GetCC() override;
+  std::u16string GetHTMLBody() override;
+  void SetHTMLBody(const std::u16string& Value) override;
+  std::u16string GetSubject() override;
+  // Replaces the stored message by a changed copy in the same folder; the item then stands for the copy.
+  void SetSubject(const std::u16string& Value) override;
+  std::u16string GetTo() override;
+  // Has the host send the stored message. In a folder of kind 5 the message is deleted and the item frees
+  // itself: the caller must not use it afterwards.
+  void Send() override;
+
+ private:
+  friend class TzebOEItems;
+  enum class Variant { Plain, Html };
+  std::u16string ReadBody(Variant variant, std::u16string& cache);
+  void WriteBody(Variant variant, const std::u16string& value, std::u16string& cache);
+  std::u16string Addresses(std::uint8_t kind);
+
+  // What only an item in use needs, made on first use.
+  struct Details {
+    qp::com::ComPtr<oeapi::IOEMessage> message;
+    std::u16string bodyCache;
+    vcl::TOwned<TzebOERecipients> recipients;
+  };
+  Details& Detail();
+
+  std::int32_t msgId_ = 0;
+  std::uint32_t slot_ = 0;  // position in the list's slots
+  bool reselect_ = false;
+  TzebOEItems* items_;
+  std::unique_ptr<Details> details_;
+};
+
+// The mail items of one folder, in the order they were added; owns them. Lookups by id use an index that
+// keeps the first item in list order for each id.
+class TzebOEItems : public vcl::TObject {
+  VCL_CLASS(TzebOEItems, vcl::TObject)
+ public:
+  TzebOEItems(TzebOEApplication* OEApplication, TzebOEFolder* Folder);
+  ~TzebOEItems() override;
+  TzebOEItems(const TzebOEItems&) = delete;
+  TzebOEItems& operator=(const TzebOEItems&) = delete;
+
+  TzebOEApplication* OEApplication() const noexcept { return oeApplication_; }
+  TzebOEFolder* Folder() const noexcept { return folder_; }
+
+  TzebOEMailItem* Add();
+  int Count() const noexcept { return static_cast<int>(slots_.size() - holes_); }
+  // 1-based; EListError outside 1..Count.
+  TzebOEMailItem* Items(int Index);
+  TzebOEMailItem* FindByMsgId(std::int32_t Id) const;
+  void Reserve(std::size_t count) { slots_.reserve(count); }
+
+  void DoItemChange(TzebOEMailItem* Item);
+  void DoItemRemove(TzebOEMailItem* Item);
+  // Announces the removal, then frees the item.
+  void DeleteItem(TzebOEMailItem* Item);
+
+  const TzebOEItemEvent& OnItemChange() const noexcept { return onItemChange_; }
+  void SetOnItemChange(const TzebOEItemEvent& e) { onItemChange_ = e; }
+  const TzebOEItemEvent& OnItemRemove() const noexcept { return onItemRemove_; }
+  void SetOnItemRemove(const TzebOEItemEvent& e) { onItemRemove_ = e; }
+
+ private:
+  friend class TzebOEMailItem;
+  void Unlink(TzebOEMailItem* item) noexcept;
+  void Index(TzebOEMailItem* item);
+  void Unindex(TzebOEMailItem* item, std::int32_t id) noexcept;
+  void Compact() noexcept;
+  void Raise(const TzebOEItemEvent& event, TzebOEMailItem* item);
+
+  TzebOEApplication* oeApplication_;
+  TzebOEFolder* folder_;
+  // Freed items leave a hole that the next positional access closes, so that removal is constant time.
+  std::vector<TzebOEMailItem*> slots_;
+  std::size_t holes_ = 0;
+  // Node-based on purpose: nodes made in list order keep walks over neighbouring ids in cache.
+  mutable std::unordered_map<std::int32_t, TzebOEMailItem*> first_;
+  // Per id, how many items besides the indexed one have it (ids held once are not listed).
+  mutable std::unordered_map<std::int32_t, std::uint32_t> twins_;
+  mutable bool indexed_ = false;
+  bool clearing_ = false;
+  TzebOEItemEvent onItemChange_;
+  TzebOEItemEvent onItemRemove_;
+};
+
+}  // namespace zeb

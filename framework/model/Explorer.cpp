@@ -1,0 +1,100 @@
+// TzebOEExplorer: the main window's handle, current folder and events, and its IOleWindow face.
+#include "zeb/Explorer.h"
+
+#include "ModelSupport.h"
+#include "zeb/EventsComponent.h"
+#include "zeb/Folders.h"
+#include "zeb/Trace.h"
+
+namespace zeb {
+
+TzebOEExplorer::TzebOEExplorer(TzebOEApplication* OEApplication)
+    : oeApplication_(OEApplication), selection_(vcl::Create<TzebOESelection>(OEApplication, this)) {}
+
+TzebOEExplorer::~TzebOEExplorer() {
+  selection_.reset();
+  oeApplication_ = nullptr;
+}
+
+LONG TzebOEExplorer::WindowHandle() const noexcept {
+  try {
+    oeapi::TOEAPIObj* api = oeApplication_ ? oeApplication_->OEAPIObj() : nullptr;
+    if (!api) return 0;
+    LONG handle = 0;
+    api->GetMainWindowHandle(handle);
+    return handle;
+  } catch (...) {
+    return 0;
+  }
+}
+
+TzebOEFolder* TzebOEExplorer::CurrentFolder() const {
+  oeapi::TOEAPIObj* api = oeApplication_ ? oeApplication_->OEAPIObj() : nullptr;
+  if (!api) return nullptr;
+  LONG id = 0;
+  api->GetCurrentFolderID(id);
+  if (id < -1) return nullptr;
+  TzebOEFolders* folders = oeApplication_->Folders();
+  return folders ? folders->FindById(id) : nullptr;
+}
+
+void TzebOEExplorer::Raise(const char* name, const vcl::TNotifyEvent& own, Raiser raiseOnEvents) {
+  TraceScope trace(name);
+  model::RaiseGuarded(oeApplication_, own, this);
+  TzebOECOMAddInModule* module = model::ModuleOf(oeApplication_);
+  if (!module) return;
+  for (int i = 0; i < module->ComponentCount(); ++i)
+    if (auto* events = dynamic_cast<TzebOEEvents*>(module->Components(i))) raiseOnEvents(events, this);
+}
+
+void TzebOEExplorer::DoExplorerActivate() {
+  Raise("TzebOEExplorer.DoExplorerActivate", onExplorerActivate_,
+        [](vcl::TObject* events, vcl::TObject* sender) {
+          static_cast<TzebOEEvents*>(events)->DoExplorerActivate(sender);
+        });
+}
+
+void TzebOEExplorer::DoExplorerDeactivate() {
+  Raise("TzebOEExplorer.DoExplorerDeactivate", onExplorerDeactivate_,
+        [](vcl::TObject* events, vcl::TObject* sender) {
+          static_cast<TzebOEEvents*>(events)->DoExplorerDeactivate(sender);
+        });
+}
+
+void TzebOEExplorer::DoSelectionChange() {
+  Raise("TzebOEExplorer.DoSelectionChange", onSelectionChange_,
+        [](vcl::TObject* events, vcl::TObject* sender) {
+          static_cast<TzebOEEvents*>(events)->DoSelectionChange(sender);
+        });
+}
+
+HRESULT STDMETHODCALLTYPE TzebOEExplorer::QueryInterface(REFIID riid, void** object) {
+  if (!object) return E_POINTER;
+  *object = nullptr;
+  if (!IsEqualGUID(riid, __uuidof(IUnknown)) && !IsEqualGUID(riid, __uuidof(IOleWindow)))
+    return E_NOINTERFACE;
+  *object = static_cast<IOleWindow*>(this);
+  AddRef();
+  return S_OK;
+}
+
+ULONG STDMETHODCALLTYPE TzebOEExplorer::AddRef() {
+  return ++references_;
+}
+
+// The application object frees the explorer; the count only answers the callers.
+ULONG STDMETHODCALLTYPE TzebOEExplorer::Release() {
+  return references_ ? --references_ : 0;
+}
+
+HRESULT STDMETHODCALLTYPE TzebOEExplorer::GetWindow(HWND* handle) {
+  if (!handle) return E_POINTER;
+  *handle = reinterpret_cast<HWND>(static_cast<INT_PTR>(WindowHandle()));
+  return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE TzebOEExplorer::ContextSensitiveHelp(BOOL) {
+  return E_NOTIMPL;
+}
+
+}  // namespace zeb

@@ -1,0 +1,379 @@
+// TzebOEItem and TzebOEMailItem: a message window's message and a stored message, read and changed
+// through OEAPI.
+#include "zeb/MailItem.h"
+
+#include <oeapi/Html.h>
+
+#include "ModelSupport.h"
+#include "qp/com/result.h"
+#include "qp/com/variant.h"
+#include "vcl/SysUtils.h"
+#include "zeb/Explorer.h"
+#include "zeb/Folders.h"
+#include "zeb/Selection.h"
+
+namespace zeb {
+namespace {
+
+constexpr LONG kDraftsKind = 5;
+// IDispatch's reserved interface argument.
+constexpr IID kNoInterface{};
+
+// A copy of the text for an operation that takes its BSTR by reference (and may replace it).
+template <class Call>
+void PassByReference(const std::u16string& value, Call&& call) {
+  BSTR text = qp::com::ToBstr(value).release();
+  call(&text);
+  qp::com::UniqueBstr owned(text);
+}
+
+void OleCheck(HRESULT hr) {
+  if (FAILED(hr)) throw vcl::EOleSysError(qp::com::FormatHResult(hr), hr);
+}
+
+// A property of a dispatch object, read by name.
+qp::com::UniqueVariant PropertyOf(IDispatch* object, const char16_t* name) {
+  const std::u16string member(name);
+  const auto ole = qp::com::Ole(member);
+  LPOLESTR names[] = {const_cast<LPOLESTR>(ole.get())};
+  DISPID id = 0;
+  OleCheck(object->GetIDsOfNames(kNoInterface, names, 1, LOCALE_USER_DEFAULT, &id));
+  DISPPARAMS none = {nullptr, nullptr, 0, 0};
+  qp::com::UniqueVariant result;
+  OleCheck(object->Invoke(id, kNoInterface, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &none, result.put(),
+                          nullptr, nullptr));
+  return result;
+}
+
+[[noreturn]] void CannotGetHTMLBody(const char* what) {
+  throw vcl::Exception(std::string("The HTMLBody property cannot be got. ") + what + " is not accessible.");
+}
+
+LONG RootPart(oeapi::IOEMessage* message) {
+  return model::LongOf([&](LONG* out) { message->GetBodyHandle(0, oeapi::kBodyRoot, out); });
+}
+
+}  // namespace
+
+// ---- TzebOEItem
+// ---------------------------------------------------------------------------------------------
+
+TzebOEItem::TzebOEItem(TzebOEApplication* OEApplication) : oeApplication_(OEApplication) {}
+
+TzebOEItem::TzebOEItem(TzebOEApplication* OEApplication, TzebOEInspectorBarType Kind)
+    : TzebOEItem(OEApplication) {
+  kind_ = Kind;
+}
+
+TzebOEItem::~TzebOEItem() = default;
+
+const std::u16string& TzebOEItem::HTMLBodyCache() const noexcept {
+  static const std::u16string kNone;
+  return htmlBodyCache_ ? *htmlBodyCache_ : kNone;
+}
+
+std::u16string& TzebOEItem::HTMLBodyCacheRef() {
+  if (!htmlBodyCache_) htmlBodyCache_ = std::make_unique<std::u16string>();
+  return *htmlBodyCache_;
+}
+
+std::u16string TzebOEItem::GetBody() {
+  if (!msgWnd_) return {};
+  return model::TextOf([&](BSTR* out) { msgWnd_->GetBody(out); });
+}
+
+void TzebOEItem::SetBody(const std::u16string& Value) {
+  if (msgWnd_) PassByReference(Value, [&](BSTR* text) { msgWnd_->SetBody(text); });
+}
+
+std::int32_t TzebOEItem::GetBodyLength() {
+  if (!msgWnd_) return 0;
+  return model::LongOf([&](LONG* out) { msgWnd_->GetBodyLength(out); });
+}
+
+std::u16string TzebOEItem::GetCC() {
+  if (!msgWnd_) return {};
+  return model::TextOf([&](BSTR* out) { msgWnd_->GetCC(out); });
+}
+
+void TzebOEItem::SetCC(const std::u16string& Value) {
+  if (msgWnd_) msgWnd_->SetCC(qp::com::ToBstr(Value).get());
+}
+
+std::u16string TzebOEItem::GetHTMLBody() {
+  if (!msgWnd_) CannotGetHTMLBody("IOEMsgWnd");
+  qp::com::ComPtr<IDispatch> document;
+  msgWnd_->GetHTMLDocument(document.put());
+  if (!document) CannotGetHTMLBody("IHTMLDocument2(IDispatch)");
+  qp::com::ComPtr<IDispatch> html;
+  if (FAILED(document->QueryInterface(oeapi::IID_IHTMLDocument2, html.put_void())) || !html)
+    CannotGetHTMLBody("IHtmlDocument2");
+  qp::com::UniqueVariant body = PropertyOf(html.get(), oeapi::kHTMLDocumentBodyName);
+  if (body.vt() != VT_DISPATCH || !body.get().pdispVal) CannotGetHTMLBody("Body");
+  return qp::com::VariantToU16(PropertyOf(body.get().pdispVal, oeapi::kHTMLElementOuterHTMLName).get());
+}
+
+void TzebOEItem::SetHTMLBody(const std::u16string& Value) {
+  if (!msgWnd_) throw vcl::Exception("The HTMLBody property cannot be set. IOEMsgWnd is not accessible.");
+  PassByReference(Value, [&](BSTR* text) { msgWnd_->SetHTMLBody(text); });
+}
+
+std::u16string TzebOEItem::GetSubject() {
+  if (!msgWnd_) return {};
+  return model::TextOf([&](BSTR* out) { msgWnd_->GetSubject(out); });
+}
+
+void TzebOEItem::SetSubject(const std::u16string& Value) {
+  if (msgWnd_) msgWnd_->SetSubject(qp::com::ToBstr(Value).get());
+}
+
+std::u16string TzebOEItem::GetTo() {
+  if (!msgWnd_) return {};
+  return model::TextOf([&](BSTR* out) { msgWnd_->GetTo(out); });
+}
+
+void TzebOEItem::SetTo(const std::u16string& Value) {
+  if (msgWnd_) msgWnd_->SetTo(qp::com::ToBstr(Value).get());
+}
+
+void TzebOEItem::Send() {
+  if (msgWnd_ && kind_ == ibtMailCompose) msgWnd_->Send();
+}
+
+// ---- TzebOEMailItem
+// -----------------------------------------------------------------------------------------
+
+namespace {
+
+TzebOESelection* SelectionOf(const TzebOEApplication* app) noexcept {
+  TzebOEExplorer* explorer = app ? app->Explorer() : nullptr;
+  return explorer ? explorer->Selection() : nullptr;
+}
+
+// The part that holds the body of a variant: the named part itself, or, when that is a container, the
+// first text part of that subtype found level by level from the root's first child down the first
+// children. Only the first child of each level is followed down.
+LONG FindBodyPart(oeapi::IOEMessage* message, bool html) {
+  const LONG named = model::LongOf(
+      [&](LONG* out) { html ? message->GetHTMLBodyHandle(out) : message->GetPlainBodyHandle(out); });
+  if (named == 0) return 0;
+  if (model::LongOf([&](LONG* out) { message->IsMultipart(named, out); }) != 1) return named;
+  const std::u16string subtype = html ? u"html" : u"plain";
+  auto navigate = [&](LONG part, LONG location) {
+    return model::LongOf([&](LONG* out) { message->GetBodyHandle(part, location, out); });
+  };
+  for (LONG level = navigate(RootPart(message), oeapi::kBodyFirstChild); level != 0;
+       level = navigate(level, oeapi::kBodyFirstChild)) {
+    for (LONG part = level; part != 0; part = navigate(part, oeapi::kBodyNext)) {
+      if (model::LongOf([&](LONG* out) { message->IsMultipart(part, out); }) != 0) continue;
+      if (model::TextOf([&](BSTR* out) { message->GetContentType(part, out); }) == u"text" &&
+          model::TextOf([&](BSTR* out) { message->GetContentSubtype(part, out); }) == subtype)
+        return part;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+TzebOEMailItem::TzebOEMailItem(TzebOEApplication* OEApplication, TzebOEItems* Items)
+    : TzebOEItem(OEApplication), items_(Items) {}
+
+TzebOEMailItem::~TzebOEMailItem() {
+  if (items_) items_->Unlink(this);
+  if (TzebOESelection* selection = SelectionOf(OEApplication())) selection->ItemFreed(this);
+  if (details_) {
+    details_->message.reset();
+    details_->recipients.reset();
+  }
+}
+
+TzebOEMailItem::Details& TzebOEMailItem::Detail() {
+  if (!details_) details_ = std::make_unique<Details>();
+  return *details_;
+}
+
+const std::u16string& TzebOEMailItem::BodyCache() const noexcept {
+  static const std::u16string kNone;
+  return details_ ? details_->bodyCache : kNone;
+}
+
+TzebOEFolder* TzebOEMailItem::Folder() const noexcept {
+  return items_ ? items_->Folder() : nullptr;
+}
+
+qp::com::ComPtr<oeapi::IOEMessage> TzebOEMailItem::GetMessage() {
+  qp::com::ComPtr<oeapi::IOEMessage>& message = Detail().message;
+  if (!message) {
+    TzebOEFolder* folder = Folder();
+    qp::com::ComPtr<oeapi::IOEFolder> intf = folder ? folder->GetFolderIntf() : nullptr;
+    if (intf) intf->GetMessage(msgId_, message.put());
+  }
+  return message;
+}
+
+void TzebOEMailItem::SetMsgId(std::int32_t Value) {
+  const std::int32_t old = msgId_;
+  if (old == Value) return;
+  if (items_) items_->Unindex(this, old);
+  msgId_ = Value;
+  if (items_) items_->Index(this);
+  TzebOESelection* selection = SelectionOf(OEApplication());
+  if (selection && selection->Count() > 0) selection->ItemIdChanged(this, old, Value);
+}
+
+TzebOERecipients* TzebOEMailItem::Recipients() {
+  vcl::TOwned<TzebOERecipients>& recipients = Detail().recipients;
+  if (recipients) return recipients.get();
+  recipients = vcl::Create<TzebOERecipients>(OEApplication(), this);
+  if (auto message = GetMessage()) {
+    const LONG root = RootPart(message.get());
+    static constexpr struct {
+      LONG property;
+      std::uint8_t kind;
+    } kHeaders[] = {
+        {oeapi::kHeaderFrom, 0}, {oeapi::kHeaderTo, 1}, {oeapi::kHeaderCc, 2}, {oeapi::kHeaderBcc, 3}};
+    for (const auto& header : kHeaders) {
+      LONG success = 0;
+      const std::u16string text =
+          model::TextOf([&](BSTR* out) { message->GetHeaderProperty(root, header.property, out, &success); });
+      if (success == 1 && !text.empty()) recipients->ParseAddresses(text, header.kind);
+    }
+  }
+  return recipients.get();
+}
+
+bool TzebOEMailItem::CanBeSentAgain() {
+  auto message = GetMessage();
+  if (!message) return false;
+  return (model::LongOf([&](LONG* out) { message->GetState(out); }) & oeapi::kMessageStateUnsent) == 0;
+}
+
+void TzebOEMailItem::SetMark(bool Value) {
+  if (auto message = GetMessage()) Value ? message->SetMarkOn() : message->SetMarkOff();
+}
+
+void TzebOEMailItem::Save() {
+  auto message = GetMessage();
+  if (!message) return;
+  message->Commit();
+  if (!reselect_) return;
+  auto clear = qp::com::MakeScopeExit([this] { reselect_ = false; });
+  if (oeapi::TOEAPIObj* api = OEApplication() ? OEApplication()->OEAPIObj() : nullptr)
+    api->SetSelectedMessage(msgId_);
+}
+
+std::u16string TzebOEMailItem::ReadBody(Variant variant, std::u16string& cache) {
+  if (auto message = GetMessage()) {
+    if (const LONG part = FindBodyPart(message.get(), variant == Variant::Html))
+      cache = model::TextOf([&](BSTR* out) { message->GetBodyText(part, out); });
+  }
+  return cache;
+}
+
+void TzebOEMailItem::WriteBody(Variant variant, const std::u16string& value, std::u16string& cache) {
+  auto message = GetMessage();
+  if (!message) return;
+  TzebOECOMAddInModule* module = model::ModuleOf(OEApplication());
+  TzebOESelection* selection = SelectionOf(OEApplication());
+  // Windows Mail does not take a body change of the message it shows.
+  if (module && module->IsWindowsMail() && selection && selection->Contains(this)) {
+    if (oeapi::TOEAPIObj* api = OEApplication()->OEAPIObj()) api->SetSelectedMessage(-1);
+    reselect_ = true;
+  }
+  const bool html = variant == Variant::Html;
+  const LONG part = FindBodyPart(message.get(), html);
+  if (part == 0) return;
+  LONG result = 0;
+  message->SetBodyText(part, qp::com::ToBstr(value).get(), qp::com::ToBstr(u"text").get(),
+                       qp::com::ToBstr(html ? u"html" : u"plain").get(), &result);
+  if (result == 1) cache = value;
+}
+
+std::u16string TzebOEMailItem::GetBody() {
+  return ReadBody(Variant::Plain, Detail().bodyCache);
+}
+void TzebOEMailItem::SetBody(const std::u16string& Value) {
+  WriteBody(Variant::Plain, Value, Detail().bodyCache);
+}
+std::u16string TzebOEMailItem::GetHTMLBody() {
+  return ReadBody(Variant::Html, HTMLBodyCacheRef());
+}
+void TzebOEMailItem::SetHTMLBody(const std::u16string& Value) {
+  WriteBody(Variant::Html, Value, HTMLBodyCacheRef());
+}
+
+std::int32_t TzebOEMailItem::GetBodyLength() {
+  if (!GetMessage()) return 0;
+  return static_cast<std::int32_t>(GetBody().size());
+}
+
+std::u16string TzebOEMailItem::GetSubject() {
+  auto message = GetMessage();
+  if (!message) return {};
+  const LONG root = RootPart(message.get());
+  LONG success = 0;
+  return model::TextOf(
+      [&](BSTR* out) { message->GetHeaderProperty(root, oeapi::kHeaderSubject, out, &success); });
+}
+
+void TzebOEMailItem::SetSubject(const std::u16string& Value) {
+  auto message = GetMessage();
+  TzebOEFolder* folder = Folder();
+  if (!message || !folder) return;
+  qp::com::ComPtr<oeapi::IOEMessage> copy;
+  message->CloneToFolder(folder->ID(), copy.put());
+  if (!copy) return;
+  const LONG root = RootPart(copy.get());
+  const auto subject = qp::com::ToBstr(Value);
+  if (model::TextOf([&](BSTR* out) { copy->GetNormalizedSubject(out); }).empty())
+    copy->SetHeaderProperty(root, oeapi::kHeaderNormalizedSubject, subject.get());
+  copy->SetHeaderProperty(root, oeapi::kHeaderSubject, subject.get());
+  copy->Commit();
+  // A copy OEAPI cannot name is no replacement: the original stays.
+  const LONG copyId = model::LongOf([&](LONG* out) { copy->GetID(out); });
+  if (copyId == 0) return;
+  message->Delete(1);
+  Detail().message = std::move(copy);
+  SetMsgId(copyId);
+}
+
+std::u16string TzebOEMailItem::Addresses(std::uint8_t kind) {
+  std::u16string text;
+  TzebOERecipients* recipients = Recipients();
+  for (int i = 1; i <= recipients->Count(); ++i) {
+    const TzebOERecipient* r = recipients->Items(i);
+    if (r->Kind() != kind) continue;
+    if (r->Name().empty())
+      text += u"<" + r->Address() + u">;";
+    else
+      text += r->Name() + u" <" + r->Address() + u">;";
+  }
+  return text;
+}
+
+std::u16string TzebOEMailItem::GetTo() {
+  return Addresses(1);
+}
+std::u16string TzebOEMailItem::GetCC() {
+  return Addresses(2);
+}
+
+void TzebOEMailItem::Send() {
+  ReleaseMessage();
+  auto message = GetMessage();
+  if (!message) return;
+  TzebOEFolder* folder = Folder();
+  const bool drafts = folder && folder->Kind() == kDraftsKind;
+  const LONG folderId = model::LongOf([&](LONG* out) { message->GetFolderID(out); });
+  const LONG msgId = model::LongOf([&](LONG* out) { message->GetID(out); });
+  message.reset();
+  ReleaseMessage();
+  if (oeapi::TOEAPIObj* api = OEApplication() ? OEApplication()->OEAPIObj() : nullptr)
+    api->SendStoredMessage(folderId, msgId);
+  if (!drafts) return;
+  if (auto sent = GetMessage()) sent->Delete(1);
+  Free();
+}
+
+}  // namespace zeb
