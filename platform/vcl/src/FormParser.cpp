@@ -1,6 +1,7 @@
 // Parser of the text form format: objects, properties, integers, strings, identifiers, sets,
 // collections, binary data and lists.
 #include <cctype>
+#include <limits>
 
 #include "FormText.h"
 #include "vcl/SysUtils.h"
@@ -156,6 +157,8 @@ class Parser {
     } else if (IsSymbol('-')) {
       Next();
       if (tok_.kind != Tok::Integer) Fail("an integer after '-'");
+      // -$8000000000000000 has no 64-bit negation; it is out of every property's range anyway.
+      if (tok_.integer == std::numeric_limits<long long>::min()) Fail("an integer from -2^63+1 to 2^63-1");
       v.kind = FormValue::Kind::Integer;
       v.integer = -tok_.integer;
       Next();

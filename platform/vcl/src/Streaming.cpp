@@ -2,6 +2,7 @@
 #include "vcl/Streaming.h"
 
 #include <algorithm>
+#include <limits>
 #include <map>
 
 #include "FormText.h"
@@ -437,6 +438,8 @@ std::u16string TReader::ReadWideString() {
 
 int TReader::ReadInteger() {
   if (value_->kind != detail::FormValue::Kind::Integer) Mismatch("an integer");
+  if (value_->integer < std::numeric_limits<int>::min() || value_->integer > std::numeric_limits<int>::max())
+    Mismatch("a 32-bit integer");
   return static_cast<int>(value_->integer);
 }
 
