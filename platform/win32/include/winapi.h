@@ -17,6 +17,8 @@
 #include <ocidl.h>
 #include <commctrl.h>
 #include <shlobj.h>
+#include <shellapi.h>
+#include <winver.h>
 #else
 #include "winsim/types.h"
 #include "winsim/com.h"
@@ -28,5 +30,7 @@
 #include "winsim/window.h"
 #include "winsim/hook.h"
 #include "winsim/commctrl.h"
+#include "winsim/shellapi.h"
+#include "winsim/verinfo.h"
 #endif
 // clang-format on

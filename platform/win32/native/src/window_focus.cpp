@@ -28,6 +28,7 @@ void Activate(Lock& lock, HWND target, WORD how) {
   // The focus lives in the active window; a window that did not take it leaves none.
   if (d.focus && d.active == target && (!target || TopLevelOf(d, d.focus) != target))
     MoveFocus(lock, nullptr);
+  if (target && d.active == target) AnswerDialogWindow(lock, target);
 }
 
 void MoveFocus(Lock& lock, HWND target) {
