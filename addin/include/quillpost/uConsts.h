@@ -12,4 +12,9 @@ inline constexpr const char16_t* kFirstStartNote =
     u"<p align=center>You can find the Quillpost add-in<br>at Otlook Express menu<br>"
     u"<b>Message->Quillpost...</b></p>";
 
+// The about box's pages and what its version label shows for a library without a version resource.
+inline constexpr const char* kHomePageURL = "https://www.zebworks.com/quillpost/";
+inline constexpr const char* kSupportURL = "https://www.zebworks.com/support/";
+inline constexpr const char* kUnknownVersionText = "unknown";
+
 }  // namespace quillpost

@@ -62,7 +62,7 @@ struct ReadContext {
     if (!form.name.empty() && root.Name() != form.name) Guard(form.line, [&] { root.SetName(form.name); });
     ReadProperties(root, form.properties);
     ExcludeState(root, csReading);
-    for (const FormObject& child : form.children) ReadChild(child);
+    for (const FormObject& child : form.children) ReadChild(child, root);
     ResolveFixups();
   }
 
@@ -77,7 +77,7 @@ struct ReadContext {
     }
   }
 
-  void ReadChild(const FormObject& form) {
+  void ReadChild(const FormObject& form, TComponent& container) {
     TComponent* component = nullptr;
     if (form.inherited) {
       component = root.FindComponent(form.name);
@@ -98,11 +98,12 @@ struct ReadContext {
       created.push_back(component);
       IncludeState(*component, csLoading);
       Guard(form.line, [&] { component->SetName(form.name); });
+      Guard(form.line, [&] { component->SetParentComponent(&container); });
     }
     IncludeState(*component, csReading);
     ReadProperties(*component, form.properties);
     ExcludeState(*component, csReading);
-    for (const FormObject& child : form.children) ReadChild(child);
+    for (const FormObject& child : form.children) ReadChild(child, *component);
   }
 
   void ReadProperties(TPersistent& instance, const std::vector<FormProperty>& properties) {
