@@ -28,7 +28,9 @@ TEST(HtmlTextTest, PlainTextAndStructure) {
     const auto doc = vcl::html::Parse(c.html);
     EXPECT_EQ(vcl::html::PlainText(doc), c.plain);
     ASSERT_EQ(doc.paragraphs.size(), c.paragraphs);
-    if (c.paragraphs) EXPECT_EQ(doc.paragraphs[0].align, c.firstAlign);
+    if (c.paragraphs) {
+      EXPECT_EQ(doc.paragraphs[0].align, c.firstAlign);
+    }
   }
 }
 
