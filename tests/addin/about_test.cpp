@@ -68,6 +68,9 @@ TEST_F(AboutTest, TheFormIsBuiltFromItsStoredForm) {
   EXPECT_EQ(form->pnlProductName->Color(), 15061185);
   EXPECT_EQ(form->ElLabel1->Caption(), "Version: ");
   EXPECT_EQ(form->lblVersion2->Parent(), form->pnlVersion);
+  EXPECT_EQ(form->lblVersion2->Left(), 120);
+  EXPECT_EQ(form->pnlVersion->Top(), 108);
+  EXPECT_EQ(form->btnOK->Width(), 75);
   EXPECT_EQ(form->btnOK->Caption(), "OK");
   EXPECT_TRUE(form->btnOK->Default && form->btnOK->Cancel);
   EXPECT_EQ(form->btnOK->ModalResult, vcl::mrOk);

@@ -132,6 +132,10 @@ void TControl::DescribeClass(TClassBuilder<TControl>& c) {
   c.Property("ParentColor", &TControl::parentColor_).Default(false);
 }
 
+void TControl::DefineProperties(TFiler& filer) {
+  TPersistent::DefineProperties(filer);
+}
+
 void TControl::SetParent(TControl* parent) {
   if (parent == parent_) return;
   for (TControl* p = parent; p; p = p->parent_)

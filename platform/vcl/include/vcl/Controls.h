@@ -72,6 +72,8 @@ class TControl : public TComponent {
   // A message for a window of a class of ours; false leaves it to DefWindowProc.
   virtual bool WndProc(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
 
+  // Left and Top are the control's bounds here, not a design position.
+  void DefineProperties(TFiler& filer) override;
   static void DescribeClass(TClassBuilder<TControl>& c);
 
  protected:
