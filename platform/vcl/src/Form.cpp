@@ -31,12 +31,8 @@ void TForm::DescribeClass(TClassBuilder<TForm>& c) {
 // Kept so that a form read and written again keeps them.
 void TForm::DefineProperties(TFiler& filer) {
   TControl::DefineProperties(filer);
-  filer.DefineProperty(
-      "PixelsPerInch", [this](TReader& r) { pixelsPerInch_ = r.ReadInteger(); },
-      [this](TWriter& w) { w.WriteInteger(pixelsPerInch_); }, pixelsPerInch_ != 0);
-  filer.DefineProperty(
-      "TextHeight", [this](TReader& r) { textHeight_ = r.ReadInteger(); },
-      [this](TWriter& w) { w.WriteInteger(textHeight_); }, textHeight_ != 0);
+  DefineIntegerProperty(filer, "PixelsPerInch", pixelsPerInch_);
+  DefineIntegerProperty(filer, "TextHeight", textHeight_);
 }
 
 void TForm::AfterConstruction() {

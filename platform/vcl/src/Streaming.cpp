@@ -512,6 +512,12 @@ void TWriter::WriteStringList(const std::vector<std::string>& values) {
 
 // ---- entry points ---------------------------------------------------------------------------------------
 
+void DefineIntegerProperty(TFiler& filer, const std::string& name, int& value) {
+  filer.DefineProperty(
+      name, [&value](TReader& r) { value = r.ReadInteger(); }, [&value](TWriter& w) { w.WriteInteger(value); },
+      value != 0);
+}
+
 void ReadComponentText(std::string_view text, TComponent& root) {
   const detail::FormObject form = detail::ParseForm(text);
   detail::ReadContext context{root, {}, {}};
