@@ -48,7 +48,7 @@ HHOOK& HookHandle() {
 
 // A dialog-framed top-level window of the host's thread (a plug-in's form) is answered as a message box is:
 // recorded with its caption and its controls' texts, then sent the answer as its Enter or Esc key would.
-// Each form is answered once, at its first activation.
+// A form is answered once each time it is shown: at its first activation after that.
 std::vector<HWND>& AnsweredForms() {
   static std::vector<HWND> forms;
   return forms;
@@ -69,12 +69,16 @@ BOOL CALLBACK CollectText(HWND child, LPARAM texts) {
   return TRUE;
 }
 
-void AnswerForm(HWND window) {
-  // A handle of a form that is gone may come back for another window.
+// Forgets the forms hidden or gone since (a handle may come back for another window).
+void ForgetHiddenForms() {
   auto& answered = AnsweredForms();
-  answered.erase(std::remove_if(answered.begin(), answered.end(), [](HWND w) { return !IsWindow(w); }),
+  answered.erase(std::remove_if(answered.begin(), answered.end(),
+                                [](HWND w) { return !IsWindow(w) || !IsWindowVisible(w); }),
                  answered.end());
-  answered.push_back(window);
+}
+
+void AnswerForm(HWND window) {
+  AnsweredForms().push_back(window);
   DialogRecord record;
   record.caption = WindowText(window);
   EnumChildWindows(window, &CollectText, reinterpret_cast<LPARAM>(&record.text));
@@ -90,6 +94,7 @@ void AnswerForm(HWND window) {
 
 LRESULT CALLBACK DialogHook(int code, WPARAM wParam, LPARAM lParam) {
   if (code == HCBT_ACTIVATE) {
+    ForgetHiddenForms();
     HWND window = reinterpret_cast<HWND>(wParam);
     char className[64] = "";
     GetClassNameA(window, className, sizeof className);

@@ -42,7 +42,7 @@ class DialogWindowTest : public ::testing::Test {
   }
 };
 
-TEST_F(DialogWindowTest, ADialogIsRecordedAndAnsweredOnceWhenFirstActivated) {
+TEST_F(DialogWindowTest, ADialogIsRecordedAndAnsweredOnceEachTimeItIsShown) {
   HWND dialog = Make(WS_EX_DLGMODALFRAME);
   winsim::control::QueueMessageBoxAnswer(IDCANCEL);
   ShowWindow(dialog, SW_SHOW);
@@ -55,10 +55,13 @@ TEST_F(DialogWindowTest, ADialogIsRecordedAndAnsweredOnceWhenFirstActivated) {
   winsim::control::PumpMessages();
   ASSERT_EQ(commands.size(), 1u);
   EXPECT_EQ(commands[0].second, MAKEWPARAM(IDCANCEL, BN_CLICKED));
-  // Activated again: not asked again.
+  // Activated again while shown: not asked again; shown again: asked again.
   SetActiveWindow(nullptr);
   SetActiveWindow(dialog);
   EXPECT_EQ(winsim::control::MessageBoxes().size(), 1u);
+  ShowWindow(dialog, SW_HIDE);
+  ShowWindow(dialog, SW_SHOW);
+  EXPECT_EQ(winsim::control::MessageBoxes().size(), 2u);
 }
 
 TEST_F(DialogWindowTest, OtherWindowsAreNoDialogs) {

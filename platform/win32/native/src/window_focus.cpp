@@ -64,6 +64,7 @@ BOOL ShowWindowLocked(Lock& lock, HWND hwnd, int cmd) {
   }
   bool wasVisible = (w->style & WS_VISIBLE) != 0;
   bool show = cmd != SW_HIDE;
+  if (!show) w->dialogAnswered = false;  // a dialog shown again is asked again
   bool topLevel = !w->parent && !w->messageOnly;
   if (show != wasVisible) {
     if (show)

@@ -44,7 +44,7 @@ struct Window {
   HINSTANCE instance = nullptr;
   std::vector<unsigned char> extra;
   bool destroying = false;
-  bool dialogAnswered = false;  // a dialog window is recorded and answered once
+  bool dialogAnswered = false;  // a dialog window is recorded and answered once per showing
 };
 
 // A key event waiting in a thread's queue; `vk` is the left/right key behind the message's generic code.

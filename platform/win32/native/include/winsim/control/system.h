@@ -36,7 +36,7 @@ WINSIM_EXPORT std::vector<MessageBoxRecord> MessageBoxes();                // in
 WINSIM_EXPORT void ClearMessageBoxes();
 
 // Dialog windows: a top-level window with WS_EX_DLGMODALFRAME is a dialog. The first time it is activated
-// it is recorded like a message box (caption: its text; text: the texts of its descendants that have one,
+// after being shown it is recorded like a message box (caption: its text; text: the texts of its descendants that have one,
 // in creation order, joined by " | "; type 0) and answered the same way: WM_COMMAND with the answer's id
 // (BN_CLICKED, lParam: its child of that id or NULL) is posted to it, as a user's Enter or Esc would send.
 // Logged as: Dialog caption="..." text="..." answer=IDOK
