@@ -2,8 +2,10 @@
 // modal loop, and the links through the shell's "open" verb.
 #include <winapi.h>
 
+#include <cstdlib>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -87,6 +89,24 @@ TEST_F(AboutTest, TheVersionLabelIsTheModulesFileVersionWithoutLeadingZeros) {
   auto form = vcl::Create<TfrmAbout>(nullptr);
   EXPECT_EQ(form->lblVersion2->Caption(), "2.10.0.35");
   EXPECT_EQ(form->lblCopy->Caption(), "Copyright \xA9 " + Year() + " Zebworks");
+}
+
+TEST_F(AboutTest, ThePluginLibraryCarriesTheProjectsVersion) {
+  const char* dir = std::getenv("QP_BIN_DIR");
+  ASSERT_NE(dir, nullptr);
+  const std::string library = std::string(dir) + "/QuillpostOE.so";
+  const DWORD size = GetFileVersionInfoSizeA(library.c_str(), nullptr);
+  ASSERT_GT(size, 0u);
+  std::vector<BYTE> data(size);
+  ASSERT_TRUE(GetFileVersionInfoA(library.c_str(), 0, size, data.data()));
+  VS_FIXEDFILEINFO* info = nullptr;
+  UINT length = 0;
+  ASSERT_TRUE(VerQueryValueA(data.data(), "\\", reinterpret_cast<LPVOID*>(&info), &length));
+  const std::string version = std::to_string(HIWORD(info->dwFileVersionMS)) + "." +
+                              std::to_string(LOWORD(info->dwFileVersionMS)) + "." +
+                              std::to_string(HIWORD(info->dwFileVersionLS)) + "." +
+                              std::to_string(LOWORD(info->dwFileVersionLS));
+  EXPECT_EQ(version, QP_PROJECT_VERSION);
 }
 
 TEST_F(AboutTest, TheFirstStartShowsWhereTheCommandIsInsteadOfTheDefaultNote) {
