@@ -2,6 +2,7 @@
 // the host's thread answered (never left waiting for a user) and recorded.
 #include "sim/host/HostPlatform.h"
 
+#include <algorithm>
 #include <deque>
 
 namespace sim::hostplatform {
@@ -45,8 +46,55 @@ HHOOK& HookHandle() {
   return hook;
 }
 
+// A dialog-framed top-level window of the host's thread (a plug-in's form) is answered as a message box is:
+// recorded with its caption and its controls' texts, then sent the answer as its Enter or Esc key would.
+// A form is answered once each time it is shown: at its first activation after that.
+std::vector<HWND>& AnsweredForms() {
+  static std::vector<HWND> forms;
+  return forms;
+}
+
+bool IsForm(HWND window) {
+  if (GetParent(window) && (GetWindowLongA(window, GWL_STYLE) & WS_CHILD)) return false;
+  if (!(GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_DLGMODALFRAME)) return false;
+  for (HWND answered : AnsweredForms())
+    if (answered == window) return false;
+  return true;
+}
+
+BOOL CALLBACK CollectText(HWND child, LPARAM texts) {
+  const std::string text = WindowText(child);
+  auto& out = *reinterpret_cast<std::string*>(texts);
+  if (!text.empty()) out += (out.empty() ? "" : " | ") + text;
+  return TRUE;
+}
+
+// Forgets the forms hidden or gone since (a handle may come back for another window).
+void ForgetHiddenForms() {
+  auto& answered = AnsweredForms();
+  answered.erase(std::remove_if(answered.begin(), answered.end(),
+                                [](HWND w) { return !IsWindow(w) || !IsWindowVisible(w); }),
+                 answered.end());
+}
+
+void AnswerForm(HWND window) {
+  AnsweredForms().push_back(window);
+  DialogRecord record;
+  record.caption = WindowText(window);
+  EnumChildWindows(window, &CollectText, reinterpret_cast<LPARAM>(&record.text));
+  record.answer = IDOK;
+  if (!Answers().empty()) {
+    record.answer = Answers().front();
+    Answers().pop_front();
+  }
+  Records().push_back(record);
+  PostMessageA(window, WM_COMMAND, MAKEWPARAM(record.answer, BN_CLICKED),
+               reinterpret_cast<LPARAM>(GetDlgItem(window, record.answer)));
+}
+
 LRESULT CALLBACK DialogHook(int code, WPARAM wParam, LPARAM lParam) {
   if (code == HCBT_ACTIVATE) {
+    ForgetHiddenForms();
     HWND window = reinterpret_cast<HWND>(wParam);
     char className[64] = "";
     GetClassNameA(window, className, sizeof className);
@@ -58,6 +106,8 @@ LRESULT CALLBACK DialogHook(int code, WPARAM wParam, LPARAM lParam) {
       Records().push_back(record);
       PostMessageA(window, WM_COMMAND, MAKEWPARAM(record.answer, BN_CLICKED),
                    reinterpret_cast<LPARAM>(GetDlgItem(window, record.answer)));
+    } else if (IsForm(window)) {
+      AnswerForm(window);
     }
   }
   return CallNextHookEx(HookHandle(), code, wParam, lParam);

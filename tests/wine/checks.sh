@@ -184,6 +184,22 @@ check_samples() {
   rm -f "$registry"
 }
 
+# The about box with real windows: its texts, the version from the program's VERSIONINFO, the first-start
+# note, the host window disabled while it is open and its state, activation and focus given back.
+check_about_box() {
+  local out rc
+  out=$(cd "$bin" && wine_out about_box.exe)
+  rc=$?
+  printf '%s\n' "$out" | sed 's/^/    /'
+  if [ $rc -eq 0 ] && grep -q '^dialog "Quillpost for Outlook Express"$' <<<"$out" &&
+    grep -q 'Static: 2\.10\.0\.35$' <<<"$out" && grep -q '<b>Message->Quillpost\.\.\.</b>' <<<"$out" &&
+    LC_ALL=C grep -q "Static: Copyright .* $(date +%Y) Zebworks" <<<"$out"; then
+    pass "about box shows its version, note and year and gives the host back"
+  else
+    fail "about box shows its version, note and year and gives the host back" "exit code $rc"
+  fi
+}
+
 run_checks() {
   check_samples
   check_com_platform
@@ -193,4 +209,5 @@ run_checks() {
   check_host
   check_host_as_winmail
   check_unregistration
+  check_about_box
 }

@@ -71,15 +71,9 @@ void TDataModule::DoDestroy() {
 // The module's design size, kept so that a form read and written again keeps it.
 void TDataModule::DefineProperties(TFiler& filer) {
   TComponent::DefineProperties(filer);
-  filer.DefineProperty(
-      "Height", [this](TReader& r) { designHeight_ = r.ReadInteger(); },
-      [this](TWriter& w) { w.WriteInteger(designHeight_); }, designHeight_ != 0);
-  filer.DefineProperty(
-      "Width", [this](TReader& r) { designWidth_ = r.ReadInteger(); },
-      [this](TWriter& w) { w.WriteInteger(designWidth_); }, designWidth_ != 0);
-  filer.DefineProperty(
-      "PixelsPerInch", [this](TReader& r) { pixelsPerInch_ = r.ReadInteger(); },
-      [this](TWriter& w) { w.WriteInteger(pixelsPerInch_); }, pixelsPerInch_ != 0);
+  DefineIntegerProperty(filer, "Height", designHeight_);
+  DefineIntegerProperty(filer, "Width", designWidth_);
+  DefineIntegerProperty(filer, "PixelsPerInch", pixelsPerInch_);
 }
 
 }  // namespace vcl

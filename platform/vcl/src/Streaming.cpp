@@ -63,7 +63,7 @@ struct ReadContext {
     if (!form.name.empty() && root.Name() != form.name) Guard(form.line, [&] { root.SetName(form.name); });
     ReadProperties(root, form.properties);
     ExcludeState(root, csReading);
-    for (const FormObject& child : form.children) ReadChild(child);
+    for (const FormObject& child : form.children) ReadChild(child, root);
     ResolveFixups();
   }
 
@@ -78,7 +78,7 @@ struct ReadContext {
     }
   }
 
-  void ReadChild(const FormObject& form) {
+  void ReadChild(const FormObject& form, TComponent& container) {
     TComponent* component = nullptr;
     if (form.inherited) {
       component = root.FindComponent(form.name);
@@ -99,11 +99,12 @@ struct ReadContext {
       created.push_back(component);
       IncludeState(*component, csLoading);
       Guard(form.line, [&] { component->SetName(form.name); });
+      Guard(form.line, [&] { component->SetParentComponent(&container); });
     }
     IncludeState(*component, csReading);
     ReadProperties(*component, form.properties);
     ExcludeState(*component, csReading);
-    for (const FormObject& child : form.children) ReadChild(child);
+    for (const FormObject& child : form.children) ReadChild(child, *component);
   }
 
   void ReadProperties(TPersistent& instance, const std::vector<FormProperty>& properties) {
@@ -513,6 +514,12 @@ void TWriter::WriteStringList(const std::vector<std::string>& values) {
 }
 
 // ---- entry points ---------------------------------------------------------------------------------------
+
+void DefineIntegerProperty(TFiler& filer, const std::string& name, int& value) {
+  filer.DefineProperty(
+      name, [&value](TReader& r) { value = r.ReadInteger(); }, [&value](TWriter& w) { w.WriteInteger(value); },
+      value != 0);
+}
 
 void ReadComponentText(std::string_view text, TComponent& root) {
   const detail::FormObject form = detail::ParseForm(text);

@@ -17,6 +17,8 @@
 #include <ocidl.h>
 #include <commctrl.h>
 #include <shlobj.h>
+#include <shellapi.h>
+#include <winver.h>
 #else
 #include "winsim/types.h"
 #include "winsim/com.h"
@@ -32,5 +34,7 @@
 #include "winsim/file.h"
 #include "winsim/shell.h"
 #include "winsim/oleidl.h"
+#include "winsim/shellapi.h"
+#include "winsim/verinfo.h"
 #endif
 // clang-format on

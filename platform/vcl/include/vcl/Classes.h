@@ -116,6 +116,10 @@ class TComponent : public TPersistent {
   void DefineProperties(TFiler& filer) override;
   // Frees the owned components while this object is still whole (an override calls it last).
   void BeforeDestruction() override;
+  // A stored form nests a component inside the object that contains it (the root for the outermost ones);
+  // the reader tells it that container, once it is created. The base ignores it; controls take it as their
+  // parent.
+  virtual void SetParentComponent(TComponent* /*parent*/) {}
 
   // Name (not stored as a value: the object line carries it) and Tag (default 0).
   static void DescribeClass(TClassBuilder<TComponent>& c);

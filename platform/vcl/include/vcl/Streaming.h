@@ -88,6 +88,9 @@ class TWriter : public TFiler {
   int indent_;
 };
 
+// A stored integer outside the published table, kept in `value` and written when it is not 0.
+void DefineIntegerProperty(TFiler& filer, const std::string& name, int& value);
+
 // Reads a stored form into `root`, whose class must be the form's: sets the root's name and properties,
 // creates the components (owned by root) by class name and sets theirs, binds events to the root's
 // published methods, resolves component references, sets the root's published fields and then calls

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "codepage.h"
+#include "dialogs_internal.h"
 #include "winsim/control.h"
 #include "winsim/user.h"
 
@@ -79,8 +80,12 @@ std::string Escape(const std::string& text) {
   return out;
 }
 
-int Show(HWND owner, std::string text, std::string caption, UINT type) {
-  winsim::control::MessageBoxRecord record{owner, std::move(caption), std::move(text), type, 0};
+}  // namespace
+
+namespace winsim::dialogs {
+
+int Answer(winsim::control::MessageBoxRecord record) {
+  const UINT type = record.type;
   winsim::control::MessageBoxResponder responder;
   {
     std::lock_guard lock(State().mutex);
@@ -95,14 +100,25 @@ int Show(HWND owner, std::string text, std::string caption, UINT type) {
   if (record.answer == 0) record.answer = responder ? responder(record) : FirstButton(type);
   char line[64];
   const char* name = AnswerName(record.answer);
-  std::snprintf(line, sizeof line, "\" type=0x%08x answer=", static_cast<unsigned>(type));
-  winsim::control::AppendDialogLog("MessageBox caption=\"" + Escape(record.caption) + "\" text=\"" +
-                                   Escape(record.text) + line +
+  if (record.dialog)
+    std::snprintf(line, sizeof line, "\" answer=");
+  else
+    std::snprintf(line, sizeof line, "\" type=0x%08x answer=", static_cast<unsigned>(type));
+  winsim::control::AppendDialogLog((record.dialog ? "Dialog caption=\"" : "MessageBox caption=\"") +
+                                   Escape(record.caption) + "\" text=\"" + Escape(record.text) + line +
                                    (name ? name : std::to_string(record.answer)));
   int answer = record.answer;
   std::lock_guard lock(State().mutex);
   State().records.push_back(std::move(record));
   return answer;
+}
+
+}  // namespace winsim::dialogs
+
+namespace {
+
+int Show(HWND owner, std::string text, std::string caption, UINT type) {
+  return winsim::dialogs::Answer({owner, std::move(caption), std::move(text), type, 0, nullptr});
 }
 
 }  // namespace

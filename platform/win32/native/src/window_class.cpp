@@ -42,8 +42,17 @@ WindowClass* LookUpClass(Desktop& d, LPCSTR name) {
       if (c.atom == atom) return &c;
     return nullptr;
   }
-  auto it = d.classes.find(Lower(name));
-  return it == d.classes.end() ? nullptr : &it->second;
+  const std::string key = Lower(name);
+  auto it = d.classes.find(key);
+  if (it != d.classes.end()) return &it->second;
+  WNDPROC system = SystemClassProc(key);
+  if (!system) return nullptr;
+  WindowClass& c = d.classes[key];
+  c.name = key == "button" ? "Button" : "Static";
+  c.atom = d.nextAtom++;
+  c.style = CS_GLOBALCLASS;
+  c.proc = system;
+  return &c;
 }
 
 }  // namespace winsim::desktop

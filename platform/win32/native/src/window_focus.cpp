@@ -28,6 +28,7 @@ void Activate(Lock& lock, HWND target, WORD how) {
   // The focus lives in the active window; a window that did not take it leaves none.
   if (d.focus && d.active == target && (!target || TopLevelOf(d, d.focus) != target))
     MoveFocus(lock, nullptr);
+  if (target && d.active == target) AnswerDialogWindow(lock, target);
 }
 
 void MoveFocus(Lock& lock, HWND target) {
@@ -63,6 +64,7 @@ BOOL ShowWindowLocked(Lock& lock, HWND hwnd, int cmd) {
   }
   bool wasVisible = (w->style & WS_VISIBLE) != 0;
   bool show = cmd != SW_HIDE;
+  if (!show) w->dialogAnswered = false;  // a dialog shown again is asked again
   bool topLevel = !w->parent && !w->messageOnly;
   if (show != wasVisible) {
     if (show)

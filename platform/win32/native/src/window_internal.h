@@ -44,6 +44,7 @@ struct Window {
   HINSTANCE instance = nullptr;
   std::vector<unsigned char> extra;
   bool destroying = false;
+  bool dialogAnswered = false;  // a dialog window is recorded and answered once per showing
 };
 
 // A key event waiting in a thread's queue; `vk` is the left/right key behind the message's generic code.
@@ -123,7 +124,9 @@ std::string Lower(const std::string& text);           // Windows-1252 letters
 inline bool IsAtom(LPCSTR name) {
   return reinterpret_cast<uintptr_t>(name) < 0x10000;
 }
-WindowClass* LookUpClass(Desktop& d, LPCSTR name);  // a name or an atom
+WindowClass* LookUpClass(Desktop& d, LPCSTR name);  // a name or an atom; system classes are made on demand
+// The system classes "Button" and "Static" (system_classes.cpp): their procedure, or nullptr.
+WNDPROC SystemClassProc(const std::string& lowerName);
 // Destroys a window of the calling thread with its owned windows and children (sends the messages).
 void DestroyLocked(Lock& lock, HWND hwnd);
 
@@ -139,6 +142,8 @@ void MoveFocus(Lock& lock, HWND target);
 // The window that takes activation when `leaving` stops being active: its owner when usable, else none.
 HWND NextActive(Desktop& d, HWND leaving);
 BOOL ShowWindowLocked(Lock& lock, HWND hwnd, int cmd);
+// Records and answers a dialog window that has just been activated (winsim/control/system.h).
+void AnswerDialogWindow(Lock& lock, HWND hwnd);
 
 // Takes (or peeks) the next message of the calling thread, as PeekMessage does; false when none.
 bool Retrieve(Lock& lock, MSG* out, HWND filter, UINT first, UINT last, bool remove, bool leaveQuit);

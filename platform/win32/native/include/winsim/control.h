@@ -20,5 +20,6 @@ WINSIM_EXPORT void AddResetHandler(void (*handler)());
 #include "winsim/control/com.h"
 #include "winsim/control/desktop.h"
 #include "winsim/control/registry.h"
+#include "winsim/control/shellapi.h"
 #include "winsim/control/system.h"
 #include "winsim/control/files.h"

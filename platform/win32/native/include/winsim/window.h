@@ -306,6 +306,27 @@ WINSIM_API LRESULT WINAPI DispatchMessageA(const MSG* lpMsg);
 WINSIM_API UINT_PTR WINAPI SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC lpTimerFunc);
 WINSIM_API BOOL WINAPI KillTimer(HWND hWnd, UINT_PTR uIDEvent);
 
+// Dialog items: the direct child of that id (GWLP_ID), or NULL.
+WINSIM_API HWND WINAPI GetDlgItem(HWND hDlg, int nIDDlgItem);
+WINSIM_API int WINAPI GetDlgCtrlID(HWND hWnd);
+
+// The system classes "Button" and "Static". A button given BM_CLICK (while enabled) sends its parent
+// WM_COMMAND with its id and BN_CLICKED; nothing else of theirs is emulated.
+#define BS_PUSHBUTTON 0x00000000L
+#define BS_DEFPUSHBUTTON 0x00000001L
+#define SS_LEFT 0x00000000L
+#define SS_CENTER 0x00000001L
+#define SS_RIGHT 0x00000002L
+#define SS_NOTIFY 0x00000100L
+#define BM_CLICK 0x00F5
+#define BN_CLICKED 0
+#define STN_CLICKED 0
+#define DM_GETDEFID (WM_USER + 0)
+#define WM_SETFONT 0x0030
+
+#ifndef ERROR_CONTROL_ID_NOT_FOUND
+#define ERROR_CONTROL_ID_NOT_FOUND 1421L
+#endif
 #ifndef ERROR_TIMEOUT
 #define ERROR_TIMEOUT 1460L
 #endif

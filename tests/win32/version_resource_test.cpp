@@ -1,0 +1,64 @@
+// Version resources of files: the stamp a build puts in, read through GetFileVersionInfo and VerQueryValue.
+#include <winapi.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "winsim/control.h"
+
+namespace {
+
+class VersionResourceTest : public ::testing::Test {
+ protected:
+  void SetUp() override { winsim::control::Reset(); }
+  void TearDown() override { winsim::control::Reset(); }
+};
+
+std::string BinDir() {
+  const char* dir = std::getenv("QP_BIN_DIR");
+  return dir ? dir : ".";
+}
+
+TEST_F(VersionResourceTest, TheProcessImageAnswersItsStampedVersion) {
+  const std::string image = winsim::control::ProcessImagePath();
+  DWORD handle = 7;
+  const DWORD size = GetFileVersionInfoSizeA(image.c_str(), &handle);
+  ASSERT_GT(size, sizeof(VS_FIXEDFILEINFO));
+  EXPECT_EQ(handle, 0u);
+  std::vector<BYTE> data(size);
+  ASSERT_TRUE(GetFileVersionInfoA(image.c_str(), handle, size, data.data()));
+  VS_FIXEDFILEINFO* info = nullptr;
+  UINT length = 0;
+  ASSERT_TRUE(VerQueryValueA(data.data(), "\\", reinterpret_cast<LPVOID*>(&info), &length));
+  ASSERT_EQ(length, sizeof(VS_FIXEDFILEINFO));
+  EXPECT_EQ(info->dwSignature, static_cast<DWORD>(VS_FFI_SIGNATURE));
+  EXPECT_EQ(info->dwFileVersionMS, (3u << 16) | 0u);
+  EXPECT_EQ(info->dwFileVersionLS, (12u << 16) | 400u);
+  // Only the root block is there.
+  EXPECT_FALSE(VerQueryValueA(data.data(), "\\StringFileInfo\\040904E4\\FileVersion",
+                              reinterpret_cast<LPVOID*>(&info), &length));
+}
+
+TEST_F(VersionResourceTest, FilesWithoutAStampOrMissingAnswerNothing) {
+  struct Case {
+    std::string path;
+    DWORD error;
+  } cases[] = {
+      {BinDir() + "/libwinsim.so", ERROR_RESOURCE_TYPE_NOT_FOUND},
+      {BinDir() + "/no-such-file.dll", ERROR_FILE_NOT_FOUND},
+      {"", ERROR_FILE_NOT_FOUND},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    SetLastError(0);
+    EXPECT_EQ(GetFileVersionInfoSizeA(c.path.c_str(), nullptr), 0u);
+    EXPECT_EQ(GetLastError(), c.error);
+    BYTE buffer[128];
+    EXPECT_FALSE(GetFileVersionInfoA(c.path.c_str(), 0, sizeof buffer, buffer));
+  }
+}
+
+}  // namespace
