@@ -169,6 +169,129 @@ check_samples() {
   rm -f "$registry"
 }
 
+# The setup program (scripts/package) round trip. Installs for the current user over an older version, runs
+# the client with the plug-in from the installed folder, uninstalls the way "Add or remove programs" does,
+# then the same for all users. Uninstalling keeps only the first-start marker (and NSIS's empty ~nsu*.tmp
+# folder in %TEMP%, where its uninstaller copy ran).
+uninstall_key='Software\Microsoft\Windows\CurrentVersion\Uninstall\QuillpostOE'
+first_start_key='HKCU\Software\Zebworks\Quillpost for Outlook Express'
+
+# check_quiet_uninstall ROOT: runs the entry's QuietUninstallString as "Add or remove programs" does and
+# waits for its end. The uninstaller returns at once and works on in a copy of itself under %TEMP%, which
+# removes the entry last and, as it exits, has Windows delete that copy at the next restart.
+check_quiet_uninstall() {
+  local name="$1: QuietUninstallString uninstalls" command exe args temp left pending f i
+  command=$(reg_value "$1\\$uninstall_key" QuietUninstallString) || { fail "$name" "no QuietUninstallString"; return; }
+  exe=${command#\"}; exe=${exe%%\"*}; args=${command##*\" }
+  temp=$(wine_out winepath -u "$(wine_out cmd /c echo %TEMP%)")
+  # shellcheck disable=SC2086
+  wine_out "$exe" $args >/dev/null || { fail "$name" "exit code $?"; return; }
+  for ((i = 0; i < 100; i++)); do
+    if ! winereg query "$1\\$uninstall_key" >/dev/null; then
+      pending=$(winereg query 'HKLM\System\CurrentControlSet\Control\Session Manager' /v PendingFileRenameOperations)
+      left=""
+      while IFS= read -r f; do
+        grep -qF "\\${f//\//\\}" <<<"$pending" || left+="$f "
+      done < <(cd "$temp" && find . -path '*~nsu*' -type f | sed 's|^\./||')
+      if [ -z "$left" ]; then pass "$name"; return; fi
+    fi
+    sleep 0.2
+  done
+  fail "$name" "after 20 s: $(winereg query "$1\\$uninstall_key" >/dev/null && echo 'the entry is there; ')left in %TEMP%: $left"
+}
+
+# expect_installed ROOT FOLDER: the entry, the files and the COM and plug-in keys of an install in FOLDER.
+expect_installed() {
+  local root=$1 folder=$2 key="$1\\$uninstall_key" files entries
+  expect_value "$key" DisplayName "Quillpost for Outlook Express and Windows Mail"
+  expect_value "$key" DisplayVersion "$version"
+  expect_value "$key" Publisher Zebworks
+  expect_value "$key" InstallLocation "$folder"
+  expect_value "$key" UninstallString "\"$folder\\uninstall.exe\""
+  expect_value "$key" QuietUninstallString "\"$folder\\uninstall.exe\" /S"
+  expect_value "$key" NoModify 0x1
+  expect_value "$key" NoRepair 0x1
+  entries=$(winereg query "$root\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall" /s | grep -c 'DisplayName .*Quillpost')
+  if [ "$entries" = 1 ]; then pass "one uninstall entry in $root"; else fail "one uninstall entry in $root" "found $entries"; fi
+  files=$(cd "$(wine_out winepath -u "$folder")" 2>/dev/null && ls | tr '\n' ' ')
+  if [ "$files" = "QuillpostOE.dll uninstall.exe " ]; then pass "installed files in $folder"; else fail "installed files in $folder" "got: $files"; fi
+  if cmp -s "$dll" "$(wine_out winepath -u "$folder\\QuillpostOE.dll")"; then pass "installed DLL is the built one"; else fail "installed DLL is the built one"; fi
+  files=$(find "$WINEPREFIX/drive_c" -iname QuillpostOE.dll | wc -l)
+  if [ "$files" = 1 ]; then pass "one copy of the DLL in the prefix"; else fail "one copy of the DLL in the prefix" "found $files"; fi
+  # regsvr32 registers the short form of a path with blanks.
+  local server
+  server=$(reg_value "HKCR\\CLSID\\$clsid\\InprocServer32" "")
+  if [ -n "$server" ] && [ "$(wine_out winepath -u "$server")" = "$(wine_out winepath -u "$folder\\QuillpostOE.dll")" ]; then
+    pass "InprocServer32 names the installed DLL ($server)"
+  else
+    fail "InprocServer32 names the installed DLL" "got: $server"
+  fi
+  expect_value "HKCR\\$progid\\Clsid" "" "$clsid"
+  expect_value "HKCR\\TypeLib\\$libid\\1.0" "" "QuillpostOE Library"
+  expect_value "$root\\Software\\Nektra\\OEAPI\\Plugins" "$plugin_value" "$progid"
+}
+
+# expect_uninstalled ROOT FOLDER
+expect_uninstalled() {
+  expect_missing "$1\\$uninstall_key"
+  if [ -e "$(wine_out winepath -u "$2")" ]; then fail "$2 removed" "still there"; else pass "$2 removed"; fi
+  expect_missing "HKCR\\CLSID\\$clsid"
+  expect_missing "HKCR\\$progid"
+  expect_missing "HKCR\\TypeLib\\$libid"
+  expect_missing "HKCR\\Interface\\$iid"
+  local root
+  for root in HKCU HKLM; do
+    if reg_value "$root\\Software\\Nektra\\OEAPI\\Plugins" "$plugin_value" >/dev/null; then fail "no plug-in value in $root" "still there"; else pass "no plug-in value in $root"; fi
+  done
+}
+
+check_installer() {
+  local setup=${QP_SETUP:-} old_setup=${QP_OLD_SETUP:-} rc out
+  if [ ! -f "$setup" ] || [ ! -f "$old_setup" ]; then
+    fail "setup programs built" "QP_SETUP='$setup' QP_OLD_SETUP='$old_setup': scripts/wine-test builds them"
+    return
+  fi
+  local mine everyone
+  mine="$(wine_out cmd /c echo %LOCALAPPDATA%)\\Quillpost"
+  everyone="$(wine_out cmd /c echo %ProgramFiles%)\\Quillpost"
+  setup=$(windows_path "$setup"); old_setup=$(windows_path "$old_setup")
+
+  wine_out "$old_setup" /S >/dev/null; rc=$?
+  if [ $rc -eq 0 ]; then pass "older setup /S exits 0"; else fail "older setup /S exits 0" "exit code $rc"; fi
+  wine_out "$setup" /S >/dev/null; rc=$?
+  if [ $rc -eq 0 ]; then pass "setup /S upgrades it, exit 0"; else fail "setup /S upgrades it, exit 0" "exit code $rc"; fi
+  expect_installed HKCU "$mine"
+  expect_missing "HKLM\\$uninstall_key"
+
+  local store script
+  store=$(windows_path "$here/../../sim/samples/store.json")
+  script=$(windows_path "$here/startup.oeh")
+  out=$(cd "$bin" && WINEDEBUG=-all,+loaddll wine_out msimn.exe --store "$store" --script "$script"); rc=$?
+  if [ $rc -eq 0 ] && grep -qF "Loaded L\"${mine//\\/\\\\}\\\\QuillpostOE.dll\"" <<<"$out"; then
+    pass "msimn.exe runs the plug-in from $mine"
+  else
+    fail "msimn.exe runs the plug-in from $mine" "exit code $rc; $(grep -i 'quillpostoe.dll\|^line.*fail' <<<"$out")"
+  fi
+
+  wine_out "$setup" /S /ALLUSERS >/dev/null; rc=$?
+  if [ $rc -eq 3 ]; then pass "setup /S /ALLUSERS refuses beside a per-user install (exit 3)"; else fail "setup /S /ALLUSERS refuses beside a per-user install (exit 3)" "exit code $rc"; fi
+  expect_missing "HKLM\\$uninstall_key"
+
+  # The marker the add-in writes on its first start.
+  winereg add "$first_start_key" /v StartMode /t REG_DWORD /d 1 /f >/dev/null
+  check_quiet_uninstall HKCU
+  expect_uninstalled HKCU "$mine"
+  expect_value "$first_start_key" StartMode 0x1
+
+  wine_out "$setup" /S /ALLUSERS >/dev/null; rc=$?
+  if [ $rc -eq 0 ]; then pass "setup /S /ALLUSERS exits 0"; else fail "setup /S /ALLUSERS exits 0" "exit code $rc"; fi
+  expect_installed HKLM "$everyone"
+  expect_missing "HKCU\\$uninstall_key"
+  if reg_value "$plugins" "$plugin_value" >/dev/null; then fail "no per-user plug-in value for all users" "still there"; else pass "no per-user plug-in value for all users"; fi
+  check_quiet_uninstall HKLM
+  expect_uninstalled HKLM "$everyone"
+}
+
 run_checks() {
   check_samples
   check_com_platform
@@ -178,4 +301,5 @@ run_checks() {
   check_host
   check_host_as_winmail
   check_unregistration
+  check_installer
 }
