@@ -47,6 +47,7 @@ Caption "Quillpost ${QP_VERSION} Setup"
 OutFile "${QP_OUTFILE}"
 ; Left empty so that a /D= given on the command line is recognised in .onInit.
 InstallDir ""
+BrandingText "Quillpost ${QP_VERSION}"
 ShowInstDetails show
 ShowUninstDetails show
 
