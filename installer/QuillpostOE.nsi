@@ -105,14 +105,15 @@ FunctionEnd
 
 ; --- installer ------------------------------------------------------------------------------------------
 
-; Sets the scope from $AllUsers: the registry root, the previous install there, and the folder.
+; Sets the scope from $AllUsers: the registry root, the previous install there, and the folder. An
+; upgrade stays in the folder of the version it replaces, whatever /D= says.
 Function ChooseScope
   Call UseScope
   ReadRegStr $PreviousDir SHCTX "${UNINSTALL_KEY}" "InstallLocation"
-  ${If} $DirFromCommandLine == 1
-    Return
-  ${ElseIf} $PreviousDir != ""
+  ${If} $PreviousDir != ""
     StrCpy $INSTDIR $PreviousDir
+  ${ElseIf} $DirFromCommandLine == 1
+    Return
   ${ElseIf} $AllUsers == 1
     StrCpy $INSTDIR "$PROGRAMFILES\Quillpost"
   ${Else}
@@ -204,7 +205,6 @@ Function ScopePageLeave
   Call ChooseScope
 FunctionEnd
 
-; An upgrade stays in the folder of the version it replaces.
 Function DirectoryPre
   ${If} $PreviousDir != ""
     Abort
