@@ -200,6 +200,143 @@ check_about_box() {
   fi
 }
 
+# The setup program (scripts/package) round trip. Installs for the current user over an older version, runs
+# the client with the plug-in from the installed folder, uninstalls the way "Add or remove programs" does,
+# then the same for all users. Uninstalling keeps only the first-start marker (and NSIS's empty ~nsu*.tmp
+# folder in %TEMP%, where its uninstaller copy ran).
+uninstall_key='Software\Microsoft\Windows\CurrentVersion\Uninstall\QuillpostOE'
+first_start_key='HKCU\Software\Zebworks\Quillpost for Outlook Express'
+
+# expect_values KEY NAME VALUE [NAME VALUE]...: several values of one key, read at once.
+expect_values() {
+  local key=$1 out got
+  shift
+  out=$(winereg query "$key") || { fail "$key exists" "missing"; return; }
+  while [ $# -ge 2 ]; do
+    got=$(sed -n "s/^    $1    REG_[A-Z_]*    \(.*\)\$/\1/p" <<<"$out")
+    if [ "$got" = "$2" ]; then pass "$key [$1] = $2"; else fail "$key [$1] = $2" "got: $got"; fi
+    shift 2
+  done
+}
+
+# check_quiet_uninstall ROOT TEMP: runs the entry's QuietUninstallString as "Add or remove programs" does
+# and waits for its end. The uninstaller returns at once and works on in a copy of itself under %TEMP% (the
+# Unix folder TEMP), which removes the entry last and, as it exits, has Windows delete that copy at the
+# next restart.
+check_quiet_uninstall() {
+  local name="$1: QuietUninstallString uninstalls" command exe args left pending f i
+  command=$(reg_value "$1\\$uninstall_key" QuietUninstallString) || { fail "$name" "no QuietUninstallString"; return; }
+  exe=${command#\"}; exe=${exe%%\"*}; args=${command##*\" }
+  # shellcheck disable=SC2086
+  wine_out "$exe" $args >/dev/null || { fail "$name" "exit code $?"; return; }
+  for ((i = 0; i < 100; i++)); do
+    if ! winereg query "$1\\$uninstall_key" >/dev/null; then
+      pending=$(winereg query 'HKLM\System\CurrentControlSet\Control\Session Manager' /v PendingFileRenameOperations)
+      left=""
+      while IFS= read -r f; do
+        grep -qF "\\${f//\//\\}" <<<"$pending" || left+="$f "
+      done < <(cd "$2" && find . -path '*~nsu*' -type f | sed 's|^\./||')
+      if [ -z "$left" ]; then pass "$name"; return; fi
+    fi
+    sleep 0.2
+  done
+  fail "$name" "after 20 s: $(winereg query "$1\\$uninstall_key" >/dev/null && echo 'the entry is there; ')left in %TEMP%: $left"
+}
+
+# expect_installed ROOT FOLDER DIR: the entry, the files and the COM and plug-in keys of an install in
+# FOLDER (Unix folder DIR).
+expect_installed() {
+  local root=$1 folder=$2 dir=$3 files entries server
+  expect_values "$root\\$uninstall_key" DisplayName "Quillpost for Outlook Express and Windows Mail" \
+    DisplayVersion "$version" Publisher Zebworks InstallLocation "$folder" \
+    UninstallString "\"$folder\\uninstall.exe\"" QuietUninstallString "\"$folder\\uninstall.exe\" /S" \
+    NoModify 0x1 NoRepair 0x1
+  entries=$(winereg query "$root\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall" /s | grep -c 'DisplayName .*Quillpost')
+  if [ "$entries" = 1 ]; then pass "one uninstall entry in $root"; else fail "one uninstall entry in $root" "found $entries"; fi
+  files=$(cd "$dir" 2>/dev/null && ls | tr '\n' ' ')
+  if [ "$files" = "QuillpostOE.dll uninstall.exe " ]; then pass "installed files in $folder"; else fail "installed files in $folder" "got: $files"; fi
+  if cmp -s "$dll" "$dir/QuillpostOE.dll"; then pass "installed DLL is the built one"; else fail "installed DLL is the built one"; fi
+  files=$(find "$WINEPREFIX/drive_c" -iname QuillpostOE.dll | wc -l)
+  if [ "$files" = 1 ]; then pass "one copy of the DLL in the prefix"; else fail "one copy of the DLL in the prefix" "found $files"; fi
+  # regsvr32 registers the short form of a path with blanks.
+  server=$(reg_value "HKCR\\CLSID\\$clsid\\InprocServer32" "")
+  if [ -n "$server" ] && [ "$(wine_out winepath -u "$server")" = "$dir/QuillpostOE.dll" ]; then
+    pass "InprocServer32 names the installed DLL ($server)"
+  else
+    fail "InprocServer32 names the installed DLL" "got: $server"
+  fi
+  expect_value "HKCR\\$progid\\Clsid" "" "$clsid"
+  expect_value "HKCR\\TypeLib\\$libid\\1.0" "" "QuillpostOE Library"
+  expect_value "$root\\Software\\Nektra\\OEAPI\\Plugins" "$plugin_value" "$progid"
+}
+
+# expect_uninstalled ROOT FOLDER DIR
+expect_uninstalled() {
+  expect_missing "$1\\$uninstall_key"
+  if [ -e "$3" ]; then fail "$2 removed" "still there: $(ls "$3")"; else pass "$2 removed"; fi
+  expect_missing "HKCR\\CLSID\\$clsid"
+  expect_missing "HKCR\\$progid"
+  expect_missing "HKCR\\TypeLib\\$libid"
+  expect_missing "HKCR\\Interface\\$iid"
+  local root
+  for root in HKCU HKLM; do
+    if reg_value "$root\\Software\\Nektra\\OEAPI\\Plugins" "$plugin_value" >/dev/null; then fail "no plug-in value in $root" "still there"; else pass "no plug-in value in $root"; fi
+  done
+}
+
+# expect_setup NAME EXIT_CODE SETUP ARGS...
+expect_setup() {
+  local name=$1 want=$2 rc
+  shift 2
+  wine_out "$@" >/dev/null
+  rc=$?
+  if [ $rc -eq "$want" ]; then pass "$name (exit $rc)"; else fail "$name (exit $want)" "exit code $rc"; fi
+}
+
+check_installer() {
+  local setup=${QP_SETUP:-} old_setup=${QP_OLD_SETUP:-} rc out
+  if [ ! -f "$setup" ] || [ ! -f "$old_setup" ]; then
+    fail "setup programs built" "QP_SETUP='$setup' QP_OLD_SETUP='$old_setup': scripts/wine-test builds them"
+    return
+  fi
+  local mine everyone temp mine_dir everyone_dir
+  IFS='|' read -r mine everyone temp <<<"$(wine_out cmd /c 'echo %LOCALAPPDATA%\Quillpost^|%ProgramFiles%\Quillpost^|%TEMP%')"
+  mine_dir=$(wine_out winepath -u "$mine"); everyone_dir=$(wine_out winepath -u "$everyone")
+  temp=$(wine_out winepath -u "$temp")
+  setup=$(windows_path "$setup"); old_setup=$(windows_path "$old_setup")
+
+  expect_setup "older setup /S" 0 "$old_setup" /S
+  expect_setup "setup /S over it upgrades" 0 "$setup" /S
+  expect_installed HKCU "$mine" "$mine_dir"
+  expect_missing "HKLM\\$uninstall_key"
+
+  local store script
+  store=$(windows_path "$here/../../sim/samples/store.json")
+  script=$(windows_path "$here/startup.oeh")
+  out=$(cd "$bin" && WINEDEBUG=-all,+loaddll wine_out msimn.exe --store "$store" --script "$script"); rc=$?
+  if [ $rc -eq 0 ] && grep -qF "Loaded L\"${mine//\\/\\\\}\\\\QuillpostOE.dll\"" <<<"$out"; then
+    pass "msimn.exe runs the plug-in from $mine"
+  else
+    fail "msimn.exe runs the plug-in from $mine" "exit code $rc; $(grep -i 'quillpostoe.dll\|^line.*fail' <<<"$out")"
+  fi
+
+  expect_setup "setup /S /ALLUSERS refuses beside a per-user install" 3 "$setup" /S /ALLUSERS
+  expect_missing "HKLM\\$uninstall_key"
+
+  # The marker the add-in writes on its first start.
+  winereg add "$first_start_key" /v StartMode /t REG_DWORD /d 1 /f >/dev/null
+  check_quiet_uninstall HKCU "$temp"
+  expect_uninstalled HKCU "$mine" "$mine_dir"
+  expect_value "$first_start_key" StartMode 0x1
+
+  expect_setup "setup /S /ALLUSERS" 0 "$setup" /S /ALLUSERS
+  expect_installed HKLM "$everyone" "$everyone_dir"
+  expect_missing "HKCU\\$uninstall_key"
+  if reg_value "$plugins" "$plugin_value" >/dev/null; then fail "no per-user plug-in value for all users" "still there"; else pass "no per-user plug-in value for all users"; fi
+  check_quiet_uninstall HKLM "$temp"
+  expect_uninstalled HKLM "$everyone" "$everyone_dir"
+}
+
 run_checks() {
   check_samples
   check_com_platform
@@ -210,4 +347,5 @@ run_checks() {
   check_host_as_winmail
   check_unregistration
   check_about_box
+  check_installer
 }
