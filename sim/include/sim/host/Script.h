@@ -1,6 +1,7 @@
 // The oehost script language: one command per line, parsed into commands before anything runs.
 #pragma once
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -69,6 +70,9 @@ struct Script {
 // Throws ScriptError at the first bad line.
 Script ParseScript(const std::string& text, const std::string& name);
 Script LoadScriptFile(const std::string& path);
+// One line as a script line `number`: nullopt for a blank line or a comment; throws ScriptError with a
+// message that names neither script nor line.
+std::optional<Command> ParseCommand(const std::string& line, int number);
 
 // Parses a key chord ("Ctrl+S", "Shift+F10", "Enter"); throws ScriptError with a message without a line.
 KeyChord ParseKeyChord(const std::string& text);
@@ -81,6 +85,10 @@ struct SyntaxEntry {
 };
 std::vector<SyntaxEntry> CommandSyntax();
 std::vector<SyntaxEntry> ExpectationSyntax();
+
+// What `help` prints: every command, or with words the rows of commands and expectations whose name is
+// one of them or whose forms hold all of them as keywords ("help folder", "help expect message").
+std::string HelpText(const std::vector<std::string>& words);
 
 // A canonical one-line description of a parsed command, for tests: "select-folder folder=\"Inbox\"".
 std::string Describe(const Command& command);
