@@ -190,6 +190,10 @@ Completion Complete(Simulator& simulator, std::string_view beforeCursor) {
     }
   }
   result.candidates.assign(found.begin(), found.end());
+  // In the order a reader looks for them: quotes and letter case aside.
+  auto key = [](const std::string& word) { return AsciiLower(word[0] == '"' ? word.substr(1) : word); };
+  std::stable_sort(result.candidates.begin(), result.candidates.end(),
+                   [&](const std::string& a, const std::string& b) { return key(a) < key(b); });
   return result;
 }
 
