@@ -79,30 +79,7 @@ std::string AsWord(const std::string& name) {
                std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; });
   for (char c : name)
     quote = quote || Blank(c) || c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20;
-  if (!quote) return name;
-  std::string out = "\"";
-  for (char c : name) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out + "\"";
+  return quote ? QuotedText(name) : name;
 }
 
 void Close(const SyntaxForm& form, std::set<std::size_t>& states) {

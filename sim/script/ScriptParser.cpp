@@ -263,6 +263,32 @@ Script ParseScript(const std::string& text, const std::string& name) {
   return script;
 }
 
+std::string QuotedText(std::string_view text) {
+  std::string out = "\"";
+  for (char c : text) {
+    switch (c) {
+      case '\r':
+        out += "\\r";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out + "\"";
+}
+
 Script LoadScriptFile(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   if (!file) throw ScriptError(path + ": cannot read the script");

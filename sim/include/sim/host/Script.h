@@ -4,6 +4,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sim {
@@ -73,6 +74,9 @@ Script LoadScriptFile(const std::string& path);
 // One line as a script line `number`: nullopt for a blank line or a comment; throws ScriptError with a
 // message that names neither script nor line.
 std::optional<Command> ParseCommand(const std::string& line, int number);
+
+// Text in double quotes as the script language reads it back: \" \\ \n \t \r for those characters.
+std::string QuotedText(std::string_view text);
 
 // Parses a key chord ("Ctrl+S", "Shift+F10", "Enter"); throws ScriptError with a message without a line.
 KeyChord ParseKeyChord(const std::string& text);
