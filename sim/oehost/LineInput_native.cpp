@@ -36,8 +36,9 @@ class LineEditor : public LineInput {
     el_set(editor_, EL_SIGNAL, 1);
     el_set(editor_, EL_PROMPT, &LineEditor::PromptOf);
     el_set(editor_, EL_HIST, history, history_);
-    el_set(editor_, EL_ADDFN, "oehost-complete", "Complete a command word, folder or subject",
-           &LineEditor::CompleteIn);
+    // The wide form keeps these static names as they are; the narrow one copies them and never frees them.
+    el_wset(editor_, EL_ADDFN, L"oehost-complete", L"Complete a command word, folder or subject",
+            &LineEditor::CompleteIn);
     el_set(editor_, EL_BIND, "^I", "oehost-complete", nullptr);
   }
   ~LineEditor() override {

@@ -1,9 +1,11 @@
-// oehost: the simulated mail client with OEAPI inside; loads the registered plug-ins and runs a script.
+// oehost: the simulated mail client with OEAPI inside; loads the registered plug-ins and runs a script, or
+// takes script lines at a prompt.
 #include <winapi.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
