@@ -2,6 +2,7 @@
 // the headings they sit under.
 #include "sim/interactive/Changes.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <sstream>
 
@@ -24,35 +25,41 @@ struct Edit {
   const std::string* line;
 };
 
-std::vector<Edit> EditScript(const std::vector<std::string>& a, const std::vector<std::string>& b) {
-  const long n = static_cast<long>(a.size()), m = static_cast<long>(b.size()), max = n + m;
-  const long offset = max + 1;
+// Beyond this many differing lines the middle is reported as all gone and all new: the printed report
+// is cut at its limit anyway, and the search's memory grows with the square of the differences.
+constexpr long kMaxDifferences = 1000;
+
+// Myers' greedy search over a[0, n) and b[0, m); false when they differ in more than kMaxDifferences lines.
+bool ShortestEdit(const std::string* a, long n, const std::string* b, long m, std::vector<Edit>& out) {
+  const long max = std::min(n + m, kMaxDifferences);
   std::vector<long> v(static_cast<std::size_t>(2 * max + 3), 0);
-  std::vector<std::vector<long>> trace;
+  const long offset = max + 1;
+  auto at = [&](long k) -> long& { return v[static_cast<std::size_t>(k + offset)]; };
+  std::vector<std::vector<long>> trace;  // trace[d][k + d]: how far diagonal k reached after d - 1 steps
   long found = -1;
   for (long d = 0; d <= max && found < 0; ++d) {
-    trace.push_back(v);
+    trace.emplace_back(v.begin() + (offset - d), v.begin() + (offset + d + 1));
     for (long k = -d; k <= d; k += 2) {
-      long x = (k == -d || (k != d && v[k - 1 + offset] < v[k + 1 + offset])) ? v[k + 1 + offset]
-                                                                              : v[k - 1 + offset] + 1;
+      long x = (k == -d || (k != d && at(k - 1) < at(k + 1))) ? at(k + 1) : at(k - 1) + 1;
       long y = x - k;
       while (x < n && y < m && a[x] == b[y]) ++x, ++y;
-      v[k + offset] = x;
+      at(k) = x;
       if (x >= n && y >= m) {
         found = d;
         break;
       }
     }
   }
-  // Walks back through the saved frontiers from the end to the start.
+  if (found < 0) return false;
   std::vector<Edit> reversed;
   long x = n, y = m;
   for (long d = found; d > 0; --d) {
     const std::vector<long>& prev = trace[static_cast<std::size_t>(d)];
+    auto before = [&](long k) { return prev[static_cast<std::size_t>(k + d)]; };
     long k = x - y;
-    bool down = k == -d || (k != d && prev[k - 1 + offset] < prev[k + 1 + offset]);
+    bool down = k == -d || (k != d && before(k - 1) < before(k + 1));
     long prevK = down ? k + 1 : k - 1;
-    long prevX = prev[prevK + offset], prevY = prevX - prevK;
+    long prevX = before(prevK), prevY = prevX - prevK;
     while (x > prevX && y > prevY) reversed.push_back({Op::Keep, &a[--x]}), --y;
     if (down) {
       reversed.push_back({Op::Add, &b[--y]});
@@ -61,7 +68,24 @@ std::vector<Edit> EditScript(const std::vector<std::string>& a, const std::vecto
     }
   }
   while (x > 0) reversed.push_back({Op::Keep, &a[--x]});
-  return {reversed.rbegin(), reversed.rend()};
+  out.insert(out.end(), reversed.rbegin(), reversed.rend());
+  return true;
+}
+
+std::vector<Edit> EditScript(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+  std::size_t head = 0, tail = 0;
+  while (head < a.size() && head < b.size() && a[head] == b[head]) ++head;
+  while (tail < a.size() - head && tail < b.size() - head && a[a.size() - 1 - tail] == b[b.size() - 1 - tail])
+    ++tail;
+  std::vector<Edit> edits;
+  for (std::size_t i = 0; i < head; ++i) edits.push_back({Op::Keep, &a[i]});
+  const long n = static_cast<long>(a.size() - head - tail), m = static_cast<long>(b.size() - head - tail);
+  if (!ShortestEdit(a.data() + head, n, b.data() + head, m, edits)) {
+    for (long i = 0; i < n; ++i) edits.push_back({Op::Remove, &a[head + static_cast<std::size_t>(i)]});
+    for (long i = 0; i < m; ++i) edits.push_back({Op::Add, &b[head + static_cast<std::size_t>(i)]});
+  }
+  for (std::size_t i = a.size() - tail; i < a.size(); ++i) edits.push_back({Op::Keep, &a[i]});
+  return edits;
 }
 
 std::size_t Indent(const std::string& line) {

@@ -166,6 +166,9 @@ Completion Complete(Simulator& simulator, std::string_view beforeCursor) {
         for (const MessageView& message : simulator.MessageList()) offerName(message.subject);
     }
   }
+  if (words.size() == 1 && candidates == &forms.all && AsciiLower(words[0].text) == "expect" && !typed.quoted)
+    for (const char* turn : {"no", "not"})
+      if (std::string(turn).rfind(lowerPrefix, 0) == 0) found.insert(turn);
   result.candidates.assign(found.begin(), found.end());
   // In the order a reader looks for them: quotes and letter case aside.
   auto key = [](const std::string& word) { return AsciiLower(word[0] == '"' ? word.substr(1) : word); };

@@ -72,6 +72,7 @@ TEST_F(InteractiveTest, CompletesCommandWordsFoldersAndSubjectsWhereTheTableAllo
       {"show w", {"window", "windows"}},
       {"receive Hello in D", {"\"Deleted Items\"", "Drafts"}},
       {"receive Hello from x ", {"body", "in", "to"}},
+      {"expect n", {"no", "not"}},
       {"expect no f", {"folder"}},  // not focus: it cannot be turned around
       {"expect window 1 ", {"body", "cc", "subject", "to"}},
       {"expect message count 2 in ",
@@ -194,6 +195,20 @@ TEST(InteractiveChanges, KeepOnlyTheChangedLinesUnderTheirHeadings) {
     SCOPED_TRACE(row.name);
     EXPECT_EQ(sim::interactive::ChangedLines(before, row.after, row.limit), row.lines);
   }
+}
+
+// A folder of thousands of messages replaced by another: reported as gone and new, cut at the limit.
+TEST(InteractiveChanges, MoreDifferencesThanTheSearchFollowsAreAllGoneAndAllNew) {
+  std::string before = "Messages:\n", after = "Messages:\n";
+  for (int i = 0; i < 3000; ++i) {
+    before += "  #" + std::to_string(i) + " old\n";
+    after += "  #" + std::to_string(i) + " new\n";
+  }
+  before += "Focus: list\n";
+  after += "Focus: list\n";
+  EXPECT_EQ(sim::interactive::ChangedLines(before, after, 3),
+            (Words{"  Messages:", "-   #0 old", "-   #1 old",
+                   "  ... (6000 lines changed in all: show prints everything)"}));
 }
 
 TEST(InteractiveCompletion, TheCommonBeginningNeverSplitsACharacter) {
