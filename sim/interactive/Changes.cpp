@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <set>
 #include <sstream>
 
 #include "sim/host/ScriptRunner.h"
@@ -93,6 +94,18 @@ std::size_t Indent(const std::string& line) {
   return n == std::string::npos ? line.size() : n;
 }
 
+// For each line, the nearest line above it that is indented less (its heading); -1 for none.
+std::vector<long> Parents(const std::vector<std::string>& lines) {
+  std::vector<long> parents(lines.size(), -1);
+  std::vector<std::size_t> open;  // lines that may still head what follows, indents rising
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    while (!open.empty() && Indent(lines[open.back()]) >= Indent(lines[i])) open.pop_back();
+    if (!open.empty()) parents[i] = static_cast<long>(open.back());
+    open.push_back(i);
+  }
+  return parents;
+}
+
 }  // namespace
 
 std::string Snapshot(Host& host) {
@@ -108,12 +121,8 @@ std::string Snapshot(Host& host) {
 std::vector<std::string> ChangedLines(const std::string& before, const std::string& after,
                                       std::size_t limit) {
   const std::vector<std::string> a = Lines(before), b = Lines(after);
-  struct Heading {
-    std::size_t indent;
-    const std::string* line;
-    bool printed;
-  };
-  std::vector<Heading> headings;
+  const std::vector<long> parentsA = Parents(a), parentsB = Parents(b);
+  std::set<std::string> shown;  // headings and changed lines printed so far
   std::vector<std::string> out;
   std::size_t changed = 0;
   bool dropped = false;
@@ -125,25 +134,22 @@ std::vector<std::string> ChangedLines(const std::string& before, const std::stri
     }
   };
   for (const Edit& e : EditScript(a, b)) {
-    std::size_t indent = Indent(*e.line);
-    if (e.op != Op::Remove)
-      while (!headings.empty() && headings.back().indent >= indent) headings.pop_back();
-    if (e.op == Op::Keep) {
-      headings.push_back({indent, e.line, false});
-      continue;
-    }
+    if (e.op == Op::Keep) continue;
     ++changed;
-    for (Heading& h : headings)
-      if (!h.printed && h.indent < indent) {
-        emit("  " + *h.line);
-        h.printed = true;
-      }
+    // A line's headings come from its own side: a gone line sits under what was there.
+    const std::vector<std::string>& side = e.op == Op::Add ? b : a;
+    const std::vector<long>& parents = e.op == Op::Add ? parentsB : parentsA;
+    std::vector<const std::string*> chain;
+    for (long p = parents[static_cast<std::size_t>(e.line - side.data())]; p >= 0;
+         p = parents[static_cast<std::size_t>(p)])
+      chain.push_back(&side[static_cast<std::size_t>(p)]);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+      if (shown.insert(**it).second) emit("  " + **it);
+    shown.insert(*e.line);
     emit((e.op == Op::Add ? "+ " : "- ") + *e.line);
-    if (e.op == Op::Add) headings.push_back({indent, e.line, true});
   }
-  if (dropped) {
+  if (dropped)
     out.push_back("  ... (" + std::to_string(changed) + " lines changed in all: show prints everything)");
-  }
   return out;
 }
 

@@ -154,6 +154,11 @@ TEST_F(InteractiveTest, EachLinePrintsItsOutputAndWhatItChanged) {
   EXPECT_EQ(Type("select folder Nowhere"), "line 6: cannot select folder Nowhere: no folder \"Nowhere\"\n");
   EXPECT_EQ(Type("frob"), "line 7: unknown command \"frob\"\n");
   EXPECT_EQ(Type("expect window count 1"), "line 8: ok: expect window count 1\n");
+
+  // A section that goes goes with its lines, under no heading of what stays.
+  out = Type("close window 1");
+  EXPECT_NE(out.find("- Window 1:\n-   body \"changed\"\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Dialogs shown"), std::string::npos) << out;
 }
 
 TEST_F(InteractiveTest, QuitEndsTheSessionAndShutsTheHostDown) {
@@ -195,6 +200,15 @@ TEST(InteractiveChanges, KeepOnlyTheChangedLinesUnderTheirHeadings) {
     SCOPED_TRACE(row.name);
     EXPECT_EQ(sim::interactive::ChangedLines(before, row.after, row.limit), row.lines);
   }
+}
+
+TEST(InteractiveChanges, AGoneLineSitsUnderWhatHeadedItBefore) {
+  EXPECT_EQ(sim::interactive::ChangedLines("Dialogs shown:\n  (none)\nWindow 1:\n  body \"x\"\n",
+                                           "Dialogs shown:\n  (none)\n", 40),
+            (Words{"- Window 1:", "-   body \"x\""}));
+  EXPECT_EQ(sim::interactive::ChangedLines("Folders:\n  Inbox\n    Old\nFocus: list\n",
+                                           "Folders:\n  Inbox\nFocus: list\n", 40),
+            (Words{"  Folders:", "    Inbox", "-     Old"}));
 }
 
 // A folder of thousands of messages replaced by another: reported as gone and new, cut at the limit.
