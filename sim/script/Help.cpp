@@ -8,12 +8,14 @@
 namespace sim {
 namespace {
 
+// The row's name or one of its keywords begins with `word` ("sel" finds select).
 bool Mentions(const SyntaxEntry& entry, const std::string& word) {
-  if (AsciiLower(entry.name) == word) return true;
+  auto begins = [&](const std::string& text) { return AsciiLower(text).rfind(word, 0) == 0; };
+  if (begins(entry.name)) return true;
   for (const SyntaxForm& form : SyntaxForms(entry.syntax))
     for (const SyntaxWord& w : form)
       for (const std::string& keyword : w.keywords)
-        if (AsciiLower(keyword) == word) return true;
+        if (begins(keyword)) return true;
   return false;
 }
 

@@ -246,6 +246,11 @@ TEST(Help, ListsTheTableOrTheRowsWithTheWordsGiven) {
   EXPECT_NE(two.find("expect message count N in [folder] F"), std::string::npos) << two;
   EXPECT_EQ(two.find("delete message"), std::string::npos) << two;
 
+  std::string begun = sim::HelpText({"sel"});
+  EXPECT_NE(begun.find("    select folder F\n"), std::string::npos) << begun;
+  EXPECT_NE(begun.find("    expect selected M M ... / expect selected none\n"), std::string::npos) << begun;
+  EXPECT_EQ(begun.find("delete"), std::string::npos) << begun;
+
   EXPECT_EQ(sim::HelpText({"frob"}), "No command or expectation with \"frob\" (help lists the commands)\n");
 }
 

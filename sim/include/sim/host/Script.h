@@ -90,8 +90,8 @@ struct SyntaxEntry {
 std::vector<SyntaxEntry> CommandSyntax();
 std::vector<SyntaxEntry> ExpectationSyntax();
 
-// What `help` prints: every command, or with words the rows of commands and expectations whose name is
-// one of them or whose forms hold all of them as keywords ("help folder", "help expect message").
+// What `help` prints: every command, or with words the rows of commands and expectations whose name or
+// some keyword begins with each of them ("help folder", "help sel", "help expect message").
 std::string HelpText(const std::vector<std::string>& words);
 
 // A canonical one-line description of a parsed command, for tests: "select-folder folder=\"Inbox\"".
