@@ -9,9 +9,14 @@
 namespace zeb {
 
 TzebOEExplorer::TzebOEExplorer(TzebOEApplication* OEApplication)
-    : oeApplication_(OEApplication), selection_(vcl::Create<TzebOESelection>(OEApplication, this)) {}
+    : oeApplication_(OEApplication),
+      selection_(vcl::Create<TzebOESelection>(OEApplication, this)),
+      toolbars_(vcl::Create<TzebOEExplorerToolbars>(OEApplication)) {}
 
+// The module's main-window bars go with the explorer: the menu bar, then the toolbars through their list.
 TzebOEExplorer::~TzebOEExplorer() {
+  vcl::FreeAndNil(menubar_);
+  toolbars_.reset();
   selection_.reset();
   oeApplication_ = nullptr;
 }
@@ -69,13 +74,7 @@ void TzebOEExplorer::DoSelectionChange() {
 }
 
 HRESULT STDMETHODCALLTYPE TzebOEExplorer::QueryInterface(REFIID riid, void** object) {
-  if (!object) return E_POINTER;
-  *object = nullptr;
-  if (!IsEqualGUID(riid, __uuidof(IUnknown)) && !IsEqualGUID(riid, __uuidof(IOleWindow)))
-    return E_NOINTERFACE;
-  *object = static_cast<IOleWindow*>(this);
-  AddRef();
-  return S_OK;
+  return model::QueryOleWindow(this, riid, object);
 }
 
 ULONG STDMETHODCALLTYPE TzebOEExplorer::AddRef() {

@@ -8,7 +8,9 @@
 
 #include "vcl/Events.h"
 #include "vcl/System.h"
+#include "zeb/Menubars.h"
 #include "zeb/Selection.h"
+#include "zeb/Toolbars.h"
 
 namespace zeb {
 
@@ -26,6 +28,11 @@ class TzebOEExplorer : public vcl::TObject, public IOleWindow {
 
   TzebOEApplication* OEApplication() const noexcept { return oeApplication_; }
   TzebOESelection* Selection() const noexcept { return selection_.get(); }
+  // The module's main-window toolbars, owned from the start-up on.
+  TzebOEExplorerToolbars* Toolbars() const noexcept { return toolbars_.get(); }
+  // The module's main-window menu bar, owned from the start-up on; nullptr when it has none.
+  TzebOEExplorerMenubar* Menubar() const noexcept { return menubar_; }
+  void SetMenubar(TzebOEExplorerMenubar* menubar) noexcept { menubar_ = menubar; }
   // The main window's handle from OEAPI; 0 when OEAPI cannot tell.
   LONG WindowHandle() const noexcept;
   // The folder of the tree the main window shows; nullptr when the id is below -1 or no folder has it.
@@ -55,6 +62,8 @@ class TzebOEExplorer : public vcl::TObject, public IOleWindow {
 
   TzebOEApplication* oeApplication_;
   vcl::TOwned<TzebOESelection> selection_;
+  vcl::TOwned<TzebOEExplorerToolbars> toolbars_;
+  TzebOEExplorerMenubar* menubar_ = nullptr;
   vcl::TNotifyEvent onExplorerActivate_;
   vcl::TNotifyEvent onExplorerDeactivate_;
   vcl::TNotifyEvent onSelectionChange_;
