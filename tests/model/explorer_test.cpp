@@ -87,22 +87,23 @@ TEST_F(ExplorerTest, EventsGoToTheOwnHandlerThenEveryEventsComponent) {
   };
   StartModel();
   Record();
+  zeb::TzebOEExplorer* const target = explorer;
   for (const Op& op : ops) {
     SCOPED_TRACE(op.name);
     // Nothing assigned: only the two trace texts.
     Traces().clear();
-    (explorer->*op.raise)();
+    (target->*op.raise)();
     EXPECT_EQ(Traces(), (std::vector<std::string>{std::string("+ ") + op.name, std::string("- ") + op.name}));
 
     Listener listener;
-    (explorer->*op.own)(vcl::TNotifyEvent(&listener, &Listener::Own));
+    (target->*op.own)(vcl::TNotifyEvent(&listener, &Listener::Own));
     for (int i = 0; i < 2; ++i) {
       auto* events = vcl::CreateComponent<zeb::TzebOEEvents>(module.get());
       (events->*op.component)(vcl::TNotifyEvent(&listener, &Listener::Component));
     }
     listener.raise = 1;
     dialogs.clear();
-    (explorer->*op.raise)();
+    (target->*op.raise)();
     EXPECT_EQ(listener.calls, (std::vector<std::string>{"own", "component", "component"}));
     ASSERT_EQ(dialogs.size(), 1u);
     EXPECT_NE(dialogs[0].find("own handler failed"), std::string::npos);
@@ -110,9 +111,9 @@ TEST_F(ExplorerTest, EventsGoToTheOwnHandlerThenEveryEventsComponent) {
     // Anything else passes on, and the components hear nothing.
     listener.calls.clear();
     listener.raise = 2;
-    EXPECT_THROW((explorer->*op.raise)(), std::runtime_error);
+    EXPECT_THROW((target->*op.raise)(), std::runtime_error);
     EXPECT_EQ(listener.calls, std::vector<std::string>{"own"});
-    (explorer->*op.own)(nullptr);
+    (target->*op.own)(nullptr);
     while (module->ComponentCount() > 0) module->Components(0)->Free();
   }
 }
