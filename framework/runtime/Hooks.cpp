@@ -10,6 +10,8 @@ namespace {
 
 HHOOK callWndHookHandle = nullptr;
 HHOOK keyboardHookHandle = nullptr;
+// Read once when the hooks are installed: the platform does not change while the host runs.
+bool windows9x = false;
 
 constexpr LPARAM kPreviousState = LPARAM(1) << 30;
 constexpr LPARAM kTransition = LPARAM(1) << 31;
@@ -73,7 +75,7 @@ LRESULT CALLBACK KeyboardHook(int Code, WPARAM wParam, LPARAM lParam) {
       const bool wasDown = (lParam & kPreviousState) != 0;
       const bool releasing = (lParam & kTransition) != 0;
       TzebOEKeyInfo info{};
-      if (IsWindows9x()) {
+      if (windows9x) {
         info.Ctrl = Down(VK_CONTROL);
         info.Shift = Down(VK_SHIFT);
         info.Alt = Down(VK_MENU);
@@ -102,6 +104,7 @@ LRESULT CALLBACK KeyboardHook(int Code, WPARAM wParam, LPARAM lParam) {
 }
 
 void InstallHooks(DWORD threadId) noexcept {
+  windows9x = IsWindows9x();
   callWndHookHandle = SetWindowsHookExA(WH_CALLWNDPROCRET, &CallWndHook, nullptr, threadId);
   keyboardHookHandle = SetWindowsHookExA(WH_KEYBOARD, &KeyboardHook, nullptr, threadId);
 }

@@ -133,15 +133,14 @@ TEST_F(HooksTest, KeysWithAModifierReachOnKeyDownOnceAndHandledKeepsThemFromTheW
        true},
       {"Ctrl+S on Windows 98", {VK_CONTROL}, 0, true, OsVersion::Windows98, {"Ctrl+" + s}, false},
   };
-  Keys keys;
-  module->SetOnKeyDown(zeb::TzebOEKeyDownEvent(&keys, &Keys::KeyDown));
-  Start();
-  SetFocus(Main());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    winsim::control::SetOsVersion(c.os);
-    keys.calls.clear();
+    winsim::control::SetOsVersion(c.os);  // read as the hooks are installed
+    Keys keys;
     keys.handle = c.handle;
+    module->SetOnKeyDown(zeb::TzebOEKeyDownEvent(&keys, &Keys::KeyDown));
+    Start();
+    SetFocus(Main());
     hostLog.clear();
     std::vector<UINT> modifiers = c.modifiers;
     for (UINT m : modifiers) winsim::control::KeyDown(m);
@@ -155,8 +154,9 @@ TEST_F(HooksTest, KeysWithAModifierReachOnKeyDownOnceAndHandledKeepsThemFromTheW
       return line.find("host: key") == 0 && line.find("S reached main window") != std::string::npos;
     });
     EXPECT_EQ(reached, c.reached) << ::testing::PrintToString(hostLog);
+    Stop();
+    Restart();
   }
-  Stop();
 }
 
 TEST_F(HooksTest, AKeyHandlerThatRaisesLetsTheKeyThroughAndWithoutAHandlerKeysOnlyPass) {
