@@ -73,27 +73,4 @@ void TzebOEExplorer::DoSelectionChange() {
         });
 }
 
-HRESULT STDMETHODCALLTYPE TzebOEExplorer::QueryInterface(REFIID riid, void** object) {
-  return model::QueryOleWindow(this, riid, object);
-}
-
-ULONG STDMETHODCALLTYPE TzebOEExplorer::AddRef() {
-  return ++references_;
-}
-
-// The application object frees the explorer; the count only answers the callers.
-ULONG STDMETHODCALLTYPE TzebOEExplorer::Release() {
-  return references_ ? --references_ : 0;
-}
-
-HRESULT STDMETHODCALLTYPE TzebOEExplorer::GetWindow(HWND* handle) {
-  if (!handle) return E_POINTER;
-  *handle = reinterpret_cast<HWND>(static_cast<INT_PTR>(WindowHandle()));
-  return S_OK;
-}
-
-HRESULT STDMETHODCALLTYPE TzebOEExplorer::ContextSensitiveHelp(BOOL) {
-  return E_NOTIMPL;
-}
-
 }  // namespace zeb

@@ -90,29 +90,6 @@ void TzebOEInspector::DoInspectorSend() {
   if (cancel && item_->MsgWnd()) item_->MsgWnd()->CancelSend();
 }
 
-HRESULT STDMETHODCALLTYPE TzebOEInspector::QueryInterface(REFIID riid, void** object) {
-  return model::QueryOleWindow(this, riid, object);
-}
-
-ULONG STDMETHODCALLTYPE TzebOEInspector::AddRef() {
-  return ++references_;
-}
-
-// The application object frees the inspector; the count only answers the callers.
-ULONG STDMETHODCALLTYPE TzebOEInspector::Release() {
-  return references_ ? --references_ : 0;
-}
-
-HRESULT STDMETHODCALLTYPE TzebOEInspector::GetWindow(HWND* handle) {
-  if (!handle) return E_POINTER;
-  *handle = reinterpret_cast<HWND>(static_cast<INT_PTR>(msgWndId_));
-  return S_OK;
-}
-
-HRESULT STDMETHODCALLTYPE TzebOEInspector::ContextSensitiveHelp(BOOL) {
-  return E_NOTIMPL;
-}
-
 // --- The list ------------------------------------------------------------------------------------------
 
 TzebOEInspectors::~TzebOEInspectors() {

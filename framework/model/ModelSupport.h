@@ -47,15 +47,4 @@ void RaiseGuarded(const TzebOEApplication* app, const Event& event, Args&&... ar
       std::forward<Args>(args)...);
 }
 
-// IOleWindow's QueryInterface for an object whose only interfaces are IUnknown and IOleWindow.
-inline HRESULT QueryOleWindow(IOleWindow* self, REFIID riid, void** object) {
-  if (!object) return E_POINTER;
-  *object = nullptr;
-  if (!IsEqualGUID(riid, __uuidof(IUnknown)) && !IsEqualGUID(riid, __uuidof(IOleWindow)))
-    return E_NOINTERFACE;
-  *object = self;
-  self->AddRef();
-  return S_OK;
-}
-
 }  // namespace zeb::model

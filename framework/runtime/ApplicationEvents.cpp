@@ -100,29 +100,31 @@ void TzebOEApplication::DoSelectionChange(vcl::TObject*) {
   explorer->DoSelectionChange();
 }
 
-void TzebOEApplication::DoActivate(LONG Wnd) {
-  if (inActivate_) return;
-  inActivate_ = true;
-  auto done = qp::com::MakeScopeExit([this] { inActivate_ = false; });
+// The guard keeps a report made inside an activation handler from nesting; it is not a lock.
+template <class OnMain, class OnInspector>
+bool TzebOEApplication::ReportActivation(bool& guard, LONG Wnd, OnMain onMain, OnInspector onInspector) {
+  if (guard) return false;
+  guard = true;
+  auto done = qp::com::MakeScopeExit([&guard] { guard = false; });
   TzebOEExplorer* explorer = Explorer();
   if (explorer && Wnd == explorer->WindowHandle()) {
-    explorer->DoExplorerActivate();
+    (explorer->*onMain)();
   } else if (TzebOEInspector* inspector = inspectors_ ? inspectors_->FindByMsgWndId(Wnd) : nullptr) {
-    inspector->DoInspectorActivate();
-    activeWindow_ = Wnd;
+    (inspector->*onInspector)();
+    return true;
   }
+  return false;
+}
+
+void TzebOEApplication::DoActivate(LONG Wnd) {
+  if (ReportActivation(inActivate_, Wnd, &TzebOEExplorer::DoExplorerActivate,
+                       &TzebOEInspector::DoInspectorActivate))
+    activeWindow_ = Wnd;
 }
 
 void TzebOEApplication::DoDeactivate(LONG Wnd) {
-  if (inDeactivate_) return;
-  inDeactivate_ = true;
-  auto done = qp::com::MakeScopeExit([this] { inDeactivate_ = false; });
-  TzebOEExplorer* explorer = Explorer();
-  if (explorer && Wnd == explorer->WindowHandle()) {
-    explorer->DoExplorerDeactivate();
-  } else if (TzebOEInspector* inspector = inspectors_ ? inspectors_->FindByMsgWndId(Wnd) : nullptr) {
-    inspector->DoInspectorDeactivate();
-  }
+  ReportActivation(inDeactivate_, Wnd, &TzebOEExplorer::DoExplorerDeactivate,
+                   &TzebOEInspector::DoInspectorDeactivate);
 }
 
 }  // namespace zeb

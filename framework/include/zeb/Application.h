@@ -85,6 +85,9 @@ class TzebOEApplication : public vcl::TObject {
   void ConnectMainObject();
   void ConnectFolderManager();
   void LoadFolderTree();
+  // Raises the main window's or the message window's event under the guard; true for a message window.
+  template <class OnMain, class OnInspector>
+  bool ReportActivation(bool& guard, LONG Wnd, OnMain onMain, OnInspector onInspector);
   void FreeModel() noexcept;
 
   vcl::TOwned<oeapi::TOEAPIObj> oeapiObj_;

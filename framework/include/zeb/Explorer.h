@@ -4,11 +4,10 @@
 
 #include <winapi.h>
 
-#include <atomic>
-
 #include "vcl/Events.h"
 #include "vcl/System.h"
 #include "zeb/Menubars.h"
+#include "zeb/OleWindow.h"
 #include "zeb/Selection.h"
 #include "zeb/Toolbars.h"
 
@@ -17,8 +16,8 @@ namespace zeb {
 class TzebOEApplication;
 class TzebOEFolder;
 
-// Its lifetime belongs to the application object; the IOleWindow face counts references but never frees.
-class TzebOEExplorer : public vcl::TObject, public IOleWindow {
+// Its lifetime belongs to the application object (see TzebOEOleWindow).
+class TzebOEExplorer : public vcl::TObject, public TzebOEOleWindow {
   VCL_CLASS(TzebOEExplorer, vcl::TObject)
  public:
   explicit TzebOEExplorer(TzebOEApplication* OEApplication);
@@ -49,12 +48,8 @@ class TzebOEExplorer : public vcl::TObject, public IOleWindow {
   const vcl::TNotifyEvent& OnSelectionChange() const noexcept { return onSelectionChange_; }
   void SetOnSelectionChange(const vcl::TNotifyEvent& e) { onSelectionChange_ = e; }
 
-  // IOleWindow
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override;
-  ULONG STDMETHODCALLTYPE AddRef() override;
-  ULONG STDMETHODCALLTYPE Release() override;
-  HRESULT STDMETHODCALLTYPE GetWindow(HWND* handle) override;
-  HRESULT STDMETHODCALLTYPE ContextSensitiveHelp(BOOL enterMode) override;
+ protected:
+  LONG OleWindowHandle() const override { return WindowHandle(); }
 
  private:
   using Raiser = void (*)(vcl::TObject* events, vcl::TObject* sender);
@@ -67,7 +62,6 @@ class TzebOEExplorer : public vcl::TObject, public IOleWindow {
   vcl::TNotifyEvent onExplorerActivate_;
   vcl::TNotifyEvent onExplorerDeactivate_;
   vcl::TNotifyEvent onSelectionChange_;
-  std::atomic<ULONG> references_{0};
 };
 
 }  // namespace zeb

@@ -4,7 +4,6 @@
 
 #include <winapi.h>
 
-#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -14,6 +13,7 @@
 #include "vcl/System.h"
 #include "zeb/EventsComponent.h"
 #include "zeb/InspectorBarType.h"
+#include "zeb/OleWindow.h"
 
 namespace zeb {
 
@@ -23,8 +23,8 @@ class TzebOEInspectorMenubar;
 class TzebOEInspectorToolbars;
 class TzebOEItem;
 
-// Its lifetime belongs to the application object; the IOleWindow face counts references but never frees.
-class TzebOEInspector : public vcl::TObject, public IOleWindow {
+// Its lifetime belongs to the application object (see TzebOEOleWindow).
+class TzebOEInspector : public vcl::TObject, public TzebOEOleWindow {
   VCL_CLASS(TzebOEInspector, vcl::TObject)
  public:
   // An item of the kind, empty toolbar copies and the window's own menu bar; in no list yet.
@@ -64,12 +64,8 @@ class TzebOEInspector : public vcl::TObject, public IOleWindow {
   // Cancel starts false and is shared by all handlers in turn; left true, the host does not send.
   void DoInspectorSend();
 
-  // IOleWindow
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override;
-  ULONG STDMETHODCALLTYPE AddRef() override;
-  ULONG STDMETHODCALLTYPE Release() override;
-  HRESULT STDMETHODCALLTYPE GetWindow(HWND* handle) override;
-  HRESULT STDMETHODCALLTYPE ContextSensitiveHelp(BOOL enterMode) override;
+ protected:
+  LONG OleWindowHandle() const override { return msgWndId_; }
 
  private:
   void Raise(const char* name, const vcl::TNotifyEvent& own, void (TzebOEEvents::*raise)(vcl::TObject*));
@@ -86,7 +82,6 @@ class TzebOEInspector : public vcl::TObject, public IOleWindow {
   vcl::TNotifyEvent onInspectorClose_;
   vcl::TNotifyEvent onInspectorDeactivate_;
   TzebOEInspectorSend onInspectorSend_;
-  std::atomic<ULONG> references_{0};
 };
 
 class TzebOEInspectors : public vcl::TObject {
