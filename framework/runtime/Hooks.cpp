@@ -27,6 +27,21 @@ bool IsWindows9x() {
   return GetVersionExA(&info) && info.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS;
 }
 
+// Windows 9x has no left and right modifier keys of its own; elsewhere either one counts.
+TzebOEKeyInfo Modifiers() {
+  TzebOEKeyInfo info{};
+  if (windows9x) {
+    info.Ctrl = Down(VK_CONTROL);
+    info.Shift = Down(VK_SHIFT);
+    info.Alt = Down(VK_MENU);
+  } else {
+    info.Ctrl = Down(VK_LCONTROL) || Down(VK_RCONTROL);
+    info.Shift = Down(VK_LSHIFT) || Down(VK_RSHIFT);
+    info.Alt = Down(VK_LMENU) || Down(VK_RMENU);
+  }
+  return info;
+}
+
 void ReportActivation(const CWPRETSTRUCT& message) {
   TzebOEApplication* app = CurrentOEApplication();
   if (!app) return;
@@ -71,20 +86,12 @@ LRESULT CALLBACK KeyboardHook(int Code, WPARAM wParam, LPARAM lParam) {
   try {
     TzebOEApplication* app = CurrentOEApplication();
     TzebOECOMAddInModule* module = app ? app->Module() : nullptr;
-    if (Code == HC_ACTION && wParam != 0 && lParam != 0 && module && module->OnKeyDown().Assigned()) {
-      const bool wasDown = (lParam & kPreviousState) != 0;
-      const bool releasing = (lParam & kTransition) != 0;
-      TzebOEKeyInfo info{};
-      if (windows9x) {
-        info.Ctrl = Down(VK_CONTROL);
-        info.Shift = Down(VK_SHIFT);
-        info.Alt = Down(VK_MENU);
-      } else {
-        info.Ctrl = Down(VK_LCONTROL) || Down(VK_RCONTROL);
-        info.Shift = Down(VK_LSHIFT) || Down(VK_RSHIFT);
-        info.Alt = Down(VK_LMENU) || Down(VK_RMENU);
-      }
-      if ((info.Ctrl || info.Shift || info.Alt) && !wasDown && !releasing) {
+    // Auto-repeats (bit 30) and releases (bit 31) are never reported, so their key states are not read.
+    const bool firstPress = (lParam & (kPreviousState | kTransition)) == 0;
+    if (Code == HC_ACTION && wParam != 0 && lParam != 0 && module && module->OnKeyDown().Assigned() &&
+        firstPress) {
+      TzebOEKeyInfo info = Modifiers();
+      if (info.Ctrl || info.Shift || info.Alt) {
         info.Handled = false;
         info.KeyData = static_cast<int32_t>(lParam);
         info.VirtualKey = static_cast<int32_t>(wParam);
