@@ -188,5 +188,23 @@ TEST_F(InspectorsTest, ClosingAWindowReportsTheCloseWithTheWindowStillWholeThenF
   Stop();
 }
 
+TEST_F(InspectorsTest, TheListFindsTheFirstOfTwoWithOneIdAndFreesWhatItStillHolds) {
+  Start();
+  zeb::TzebOEInspectors* list = app->Inspectors();
+  // Inspectors built without a window have the id 0.
+  for (auto kind : {zeb::ibtMailCompose, zeb::ibtMailRead})
+    list->Append(vcl::Create<zeb::TzebOEInspector>(app, kind, qp::com::ComPtr<oeapi::IOEMsgWnd>(), list));
+  ASSERT_EQ(list->Count(), 2);
+  EXPECT_EQ(list->FindByMsgWndId(0), list->Items(1));
+  EXPECT_EQ(list->Items(1)->Kind(), zeb::ibtMailCompose);
+  EXPECT_EQ(list->FindByMsgWndId(1), nullptr);
+  list->Items(1)->Free();
+  EXPECT_EQ(list->FindByMsgWndId(0)->Kind(), zeb::ibtMailRead);
+  Open(1);
+  log.clear();
+  Stop();  // the rest is freed without close events (and the asan preset sees no leak)
+  EXPECT_EQ(Heard(), Lines{});
+}
+
 }  // namespace
 }  // namespace runtime_test
