@@ -57,6 +57,11 @@ TEST_F(HooksTest, ActivationReportsTheGainingWindowFirstAndOwnWindowsWithoutAnOt
   // A host dialog is neither the main window nor a message window.
   HWND dialog =
       CreateWindowExA(0, "STATIC", "Dialog", WS_POPUP, 0, 0, 10, 10, Main(), nullptr, nullptr, nullptr);
+  ASSERT_NE(dialog, nullptr);
+  // Activating it for real reports the main window's deactivation; only the dialog's own messages follow.
+  SetActiveWindow(dialog);
+  EXPECT_EQ(Heard(), Lines{"deactivate main"});
+  log.clear();
   SendMessageA(dialog, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0), 0);
   SendMessageA(dialog, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 0), 0);
   EXPECT_EQ(Heard(), Lines{});
