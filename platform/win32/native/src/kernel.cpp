@@ -1,9 +1,11 @@
 // winsim: last-error value, module handles and file names, process and thread ids (kernel32 subset).
 #include <dlfcn.h>
+#include <pthread.h>
 #include <link.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -115,8 +117,23 @@ void WINAPI SetLastError(DWORD dwErrCode) {
   lastError = dwErrCode;
 }
 
+namespace {
+// A forked child is a new thread with the caller's thread-local values: the generation tells them apart.
+std::atomic<unsigned> forkGeneration{0};
+const int forkHandler = ::pthread_atfork(nullptr, nullptr, [] { ++forkGeneration; });
+}  // namespace
+
+// Asked after every sent message and key state read; the system call is made once per thread.
 DWORD WINAPI GetCurrentThreadId() {
-  return static_cast<DWORD>(::syscall(SYS_gettid));
+  thread_local unsigned generation = ~0u;
+  thread_local DWORD id = 0;
+  const unsigned now = forkGeneration.load(std::memory_order_relaxed);
+  if (generation != now) {
+    (void)forkHandler;
+    id = static_cast<DWORD>(::syscall(SYS_gettid));
+    generation = now;
+  }
+  return id;
 }
 DWORD WINAPI GetCurrentProcessId() {
   return static_cast<DWORD>(::getpid());
