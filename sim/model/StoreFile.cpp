@@ -89,8 +89,9 @@ struct Reader {
     }
     if (part.Multipart()) {
       if (j.contains("text")) Fail(where + ".text", "a multipart part has no text");
-      if (!j.contains("parts") || !j["parts"].is_array() || j["parts"].empty())
-        Fail(where + ".parts", "a multipart part needs a non-empty array \"parts\"");
+      // An empty list is a multipart whose parts were all deleted: it is written so and reads back so.
+      if (!j.contains("parts") || !j["parts"].is_array())
+        Fail(where + ".parts", "a multipart part needs an array \"parts\"");
     } else {
       if (j.contains("parts")) Fail(where + ".parts", "only a multipart part has parts");
       if (j.contains("text")) part.text = Text(j["text"], where + ".text");
@@ -156,7 +157,7 @@ struct Reader {
   struct PendingFolder {
     std::string where;
     std::optional<json> id, name, kind;
-    std::vector<std::pair<Message, int>> messages;  // with the id the file gave, 0 for none
+    std::vector<std::pair<Store::Staged, int>> messages;  // with the id the file gave, 0 for none
     std::vector<PendingFolder> folders;
   };
 
@@ -185,7 +186,7 @@ struct Reader {
       if (msgId && store.FindMessage(msgId))
         Fail(at + ".id", "message id " + std::to_string(msgId) + " is used twice");
       try {
-        store.AddMessage(id, std::move(message), msgId);
+        store.AddStaged(id, message, msgId);
       } catch (const StoreError& e) {
         Fail(at, e.what());
       }
@@ -405,9 +406,9 @@ class StreamLoader {
     switch (top.kind) {
       case Frame::Messages: {
         int msgId = 0;
-        Message m = reader_.ReadMessage(value, captureWhere_, msgId);
+        const Message m = reader_.ReadMessage(value, captureWhere_, msgId);
         ++top.next;
-        if (top.folder) top.folder->messages.emplace_back(std::move(m), msgId);
+        if (top.folder) top.folder->messages.emplace_back(store_.Stage(m), msgId);
         break;
       }
       case Frame::Folder:
@@ -499,18 +500,18 @@ std::string LineAndColumn(const std::string& text, std::size_t byte) {
   return "line " + std::to_string(line) + ", column " + std::to_string(column);
 }
 
-json WritePart(const Message& m, const MimePart& part) {
+json WritePart(const StoredMessage& m, const StoredPart& part) {
   json j;
-  j["type"] = part.contentType + "/" + part.contentSubtype;
-  if (!part.fileName.empty()) j["filename"] = part.fileName;
-  if (!part.disposition.empty()) j["disposition"] = part.disposition;
+  j["type"] = part.ContentType() + "/" + part.ContentSubtype();
+  if (!part.FileName().empty()) j["filename"] = part.FileName();
+  if (!part.Disposition().empty()) j["disposition"] = part.Disposition();
   if (part.Multipart()) {
     j["parts"] = json::array();
-    for (int child : part.children) j["parts"].push_back(WritePart(m, *m.Part(child)));
-  } else if (!part.bytes.empty()) {
-    j["data"] = Base64Encode(part.bytes);
+    for (int child : part.Children()) j["parts"].push_back(WritePart(m, m.Part(child)));
+  } else if (!part.Bytes().empty()) {
+    j["data"] = Base64Encode(part.Bytes());
   } else {
-    j["text"] = ToUtf8(part.text);
+    j["text"] = ToUtf8(part.Text());
   }
   return j;
 }
@@ -523,15 +524,16 @@ json WriteFolder(const Store& store, const Folder& f) {
   if (f.kind != FolderKind::None) j["kind"] = kKindNames[static_cast<int>(f.kind)];
   j["messages"] = json::array();
   for (int msgId : f.messages) {
-    const Message& m = *store.FindMessage(msgId);
+    const StoredMessage m = store.FindMessage(msgId);
     json jm;
-    jm["id"] = m.id;
-    jm["state"] = m.state;
-    if (m.marked) jm["marked"] = true;
-    if (m.unread) jm["unread"] = true;
-    if (!m.date.empty()) jm["date"] = ToUtf8(m.date);
+    jm["id"] = m.Id();
+    jm["state"] = m.State();
+    if (m.Marked()) jm["marked"] = true;
+    if (m.Unread()) jm["unread"] = true;
+    const std::u16string date = m.Date();
+    if (!date.empty()) jm["date"] = ToUtf8(date);
     json extra = json::object();
-    for (const auto& [prop, text] : m.headers) {
+    for (const auto& [prop, text] : m.Headers()) {
       const char* key = prop == header::Subject ? "subject"
                         : prop == header::From  ? "from"
                         : prop == header::To    ? "to"
@@ -546,10 +548,10 @@ json WriteFolder(const Store& store, const Folder& f) {
       }
     }
     if (!extra.empty()) jm["headers"] = extra;
-    const MimePart& root = m.parts.front();
-    if (m.parts.size() == 1 && root.contentType == "text" && root.contentSubtype == "plain" &&
-        root.fileName.empty() && root.disposition.empty() && root.bytes.empty())
-      jm["body"] = ToUtf8(root.text);
+    const StoredPart root = m.PartAt(0);
+    if (m.PartCount() == 1 && root.ContentType() == "text" && root.ContentSubtype() == "plain" &&
+        root.FileName().empty() && root.Disposition().empty() && root.Bytes().empty())
+      jm["body"] = ToUtf8(root.Text());
     else
       jm["mime"] = WritePart(m, root);
     j["messages"].push_back(jm);
