@@ -619,44 +619,22 @@ class StreamLoader {
   bool seenFolders_ = false;
 };
 
-// A file read in large pieces, as the input iterator the parser takes.
-class FileChunks {
+// A file read in large pieces, as the parser's input: handed to the parser directly, it costs far less per
+// character than an iterator pair.
+class FileInput {
  public:
-  explicit FileChunks(std::FILE* file) : file_(file), buffer_(1 << 20) { Refill(); }
-  bool AtEnd() const { return pos_ == size_; }
-  char Current() const { return buffer_[pos_]; }
-  void Advance() {
-    if (++pos_ == size_) Refill();
-  }
-
-  class Iterator {
-   public:
-    using iterator_category = std::input_iterator_tag;
-    using value_type = char;
-    using difference_type = std::ptrdiff_t;
-    using pointer = const char*;
-    using reference = char;
-    Iterator() = default;
-    explicit Iterator(FileChunks* chunks) : chunks_(chunks) {}
-    char operator*() const { return chunks_->Current(); }
-    Iterator& operator++() {
-      chunks_->Advance();
-      return *this;
+  using char_type = char;
+  explicit FileInput(std::FILE* file) : file_(file), buffer_(1 << 20) {}
+  std::char_traits<char>::int_type get_character() {
+    if (pos_ == size_) {
+      size_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
+      pos_ = 0;
+      if (size_ == 0) return std::char_traits<char>::eof();
     }
-    // Only comparisons with the end are made.
-    bool operator==(const Iterator& other) const { return AtEnd() == other.AtEnd(); }
-    bool operator!=(const Iterator& other) const { return !(*this == other); }
-
-   private:
-    bool AtEnd() const { return !chunks_ || chunks_->AtEnd(); }
-    FileChunks* chunks_ = nullptr;
-  };
+    return std::char_traits<char>::to_int_type(buffer_[pos_++]);
+  }
 
  private:
-  void Refill() {
-    size_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
-    pos_ = 0;
-  }
   std::FILE* file_;
   std::vector<char> buffer_;
   std::size_t pos_ = 0, size_ = 0;
@@ -769,8 +747,8 @@ Store LoadStoreFile(const std::string& path) {
   return ReadStore(
       path,
       [&](StreamLoader& loader) {
-        FileChunks chunks(file.get());
-        return json::sax_parse(FileChunks::Iterator(&chunks), FileChunks::Iterator(), &loader);
+        return nlohmann::detail::parser<json, FileInput>(FileInput(file.get()), nullptr, true, false)
+            .sax_parse(&loader, true);
       },
       [&](std::size_t at) {
         // Only on a syntax error: the place is counted in a second read up to it.
