@@ -192,18 +192,24 @@ Store::Staged Store::Pack(const std::string& blob, int state, bool marked, bool 
                 unread};
 }
 
-Store::Staged Store::Stage(const Message& message) {
+namespace {
+// The packing buffer, reused from message to message; not kept large after a large message.
+template <class M>
+std::string& Packed(const M& message) {
   thread_local std::string blob;
+  if (blob.capacity() > kOwnChunkBytes) std::string().swap(blob);
   blob.clear();
   PackMessage(blob, message);
-  return Pack(blob, message.state, message.marked, message.unread);
+  return blob;
+}
+}  // namespace
+
+Store::Staged Store::Stage(const Message& message) {
+  return Pack(Packed(message), message.state, message.marked, message.unread);
 }
 
 Store::Staged Store::Stage(const RawMessage& message) {
-  thread_local std::string blob;
-  blob.clear();
-  PackMessage(blob, message);
-  return Pack(blob, message.state, message.marked, message.unread);
+  return Pack(Packed(message), message.state, message.marked, message.unread);
 }
 
 void Store::Discard(const Record& r) {

@@ -115,7 +115,7 @@ class StoredPart {
  public:
   StoredPart() = default;
   explicit operator bool() const { return handle_ != 0; }
-  const StoredPart* operator->() const { return this; }  // reads like the pointer Find* used to give
+  const StoredPart* operator->() const { return this; }  // so that p->Text() reads as on a pointer
   const StoredPart& operator*() const { return *this; }
 
   int Handle() const { return handle_; }
