@@ -405,8 +405,8 @@ bool ReadPlainMessage(const Capture& capture, Store::RawMessage& raw, int& id) {
   return true;
 }
 
-// Reads a store from the parser's events in one pass: each message is built as a small document and read
-// into the store's form at once, so the file is never held whole, neither as text nor as a document.
+// Reads a store from the parser's events in one pass: each message is packed into the store as soon as it
+// ends, so the file is never held whole, neither as text nor as a document.
 class StreamLoader {
  public:
   StreamLoader(const Reader& reader, Store& store) : reader_(reader), store_(store) {}
