@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+#include "QuickJson.h"
 #include "sim/Store.h"
 #include "sim/Text.h"
 
@@ -716,28 +717,42 @@ json WriteFolder(const Store& store, const Folder& f) {
   return j;
 }
 
-template <class Parse>
-Store ReadStore(const std::string& sourceName, Parse&& parse,
+// The quick reader first; when it gives up, the full parser reads the input again into a fresh store.
+template <class Quick, class Parse>
+Store ReadStore(const std::string& sourceName, Quick&& quick, Parse&& parse,
                 const std::function<std::string(std::size_t)>& place) {
   Reader reader{sourceName};
-  Store store;
-  StreamLoader loader(reader, store);
   try {
+    {
+      Store store;
+      StreamLoader loader(reader, store);
+      if (quick(loader)) {
+        loader.Finish();
+        return store;
+      }
+    }
+    Store store;
+    StreamLoader loader(reader, store);
     if (!parse(loader)) reader.Fail("", "not JSON (" + place(loader.ErrorAt()) + ")");
+    loader.Finish();
+    return store;
   } catch (const StoreError&) {
     throw;
   } catch (const std::exception& e) {
     reader.Fail("", e.what());
   }
-  loader.Finish();
-  return store;
 }
 
 }  // namespace
 
 Store ParseStore(const std::string& text, const std::string& sourceName) {
   return ReadStore(
-      sourceName, [&](StreamLoader& loader) { return json::sax_parse(text, &loader); },
+      sourceName,
+      [&](StreamLoader& loader) {
+        quickjson::Input in{std::string_view(text)};
+        return quickjson::Parse(in, loader);
+      },
+      [&](StreamLoader& loader) { return json::sax_parse(text, &loader); },
       [&](std::size_t at) { return LineAndColumn(text, at); });
 }
 
@@ -747,6 +762,11 @@ Store LoadStoreFile(const std::string& path) {
   return ReadStore(
       path,
       [&](StreamLoader& loader) {
+        quickjson::Input in(file.get());
+        return quickjson::Parse(in, loader);
+      },
+      [&](StreamLoader& loader) {
+        std::rewind(file.get());
         return nlohmann::detail::parser<json, FileInput>(FileInput(file.get()), nullptr, true, false)
             .sax_parse(&loader, true);
       },
