@@ -256,6 +256,7 @@ class Store {
     std::vector<RawPart> parts;
   };
   // Packed content not yet in a folder: a loader packs messages as it reads them, before it may add them.
+  // Add it before the store next removes or replaces a message, which may reclaim what no message holds.
   struct Staged {
     std::uint32_t chunk = 0, offset = 0, size = 0;
     int state = 0;
