@@ -47,16 +47,12 @@ double HeapBytes() {
   return static_cast<double>(info.uordblks + info.hblkhd);
 }
 
-// The bytes of every text the store holds, as it holds them (UTF-16).
+// The bytes of every text and content the store holds, as it holds them.
 double TextBytes(const sim::Store& store) {
   double bytes = 0;
   for (int folderId : store.FolderOrder())
-    for (int id : store.FindFolder(folderId)->messages) {
-      const sim::Message& m = *store.FindMessage(id);
-      bytes += 2.0 * m.date.size();
-      for (const auto& [prop, text] : m.headers) bytes += 2.0 * text.size();
-      for (const auto& part : m.parts) bytes += 2.0 * part.text.size() + part.bytes.size();
-    }
+    for (int id : store.FindFolder(folderId)->messages)
+      bytes += static_cast<double>(store.FindMessage(id)->TextBytes());
   return bytes;
 }
 

@@ -2,7 +2,10 @@
 #include "sim/Store.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
+
+#include "Packing.h"
 
 #include "sim/Text.h"
 
@@ -132,13 +135,105 @@ const Folder* Store::FindByKind(FolderKind kind) const {
   return id ? FindFolder(id) : nullptr;
 }
 
-Message* Store::FindMessage(int id) {
-  auto it = messages_.find(id);
-  return it == messages_.end() ? nullptr : &it->second;
+StoredMessage Store::ViewOf(const Record& r) const {
+  StoredMessage v;
+  v.id_ = r.id;
+  v.folderId_ = r.folderId;
+  v.state_ = r.state;
+  v.marked_ = r.marked;
+  v.unread_ = r.unread;
+  v.blob_ = BlobOf(r.chunk, r.offset);
+  return v;
 }
 
-const Message* Store::FindMessage(int id) const {
-  return const_cast<Store*>(this)->FindMessage(id);
+StoredMessage Store::FindMessage(int id) const {
+  const std::uint32_t slot = index_.Find(id);
+  return slot == IdIndex::kNone ? StoredMessage() : ViewOf(records_[slot]);
+}
+
+void Store::ReserveMessages(std::size_t count) {
+  records_.reserve(count);
+  index_.Reserve(count);
+}
+
+namespace {
+// Content goes into chunks that grow with the store up to this size; a larger message gets its own.
+constexpr std::size_t kChunkBytes = 4u << 20;
+constexpr std::size_t kFirstChunkBytes = 64u << 10;
+constexpr std::size_t kOwnChunkBytes = kChunkBytes / 8;
+}  // namespace
+
+Store::Staged Store::Pack(const std::string& blob, int state, bool marked, bool unread) {
+  if (blob.size() > std::numeric_limits<std::uint32_t>::max())
+    throw StoreError("a message too large to store");
+  std::size_t chunk = fillChunk_, at = chunkUsed_;
+  if (blob.size() > kOwnChunkBytes) {
+    chunks_.push_back(std::make_unique_for_overwrite<char[]>(blob.size()));
+    chunk = chunks_.size() - 1;
+    at = 0;
+  } else {
+    if (fillChunk_ == kNoChunk || chunkUsed_ + blob.size() > fillBytes_) {
+      fillBytes_ = std::clamp(PackedBytes() / 2, kFirstChunkBytes, kChunkBytes);
+      chunks_.push_back(std::make_unique_for_overwrite<char[]>(fillBytes_));
+      fillChunk_ = chunks_.size() - 1;
+      chunkUsed_ = 0;
+    }
+    chunk = fillChunk_;
+    at = chunkUsed_;
+    chunkUsed_ += blob.size();
+  }
+  std::memcpy(chunks_[chunk].get() + at, blob.data(), blob.size());
+  liveBytes_ += blob.size();
+  return Staged{static_cast<std::uint32_t>(chunk),
+                static_cast<std::uint32_t>(at),
+                static_cast<std::uint32_t>(blob.size()),
+                state,
+                marked,
+                unread};
+}
+
+namespace {
+// The packing buffer, reused from message to message; not kept large after a large message.
+template <class M>
+std::string& Packed(const M& message) {
+  thread_local std::string blob;
+  if (blob.capacity() > kOwnChunkBytes) std::string().swap(blob);
+  blob.clear();
+  PackMessage(blob, message);
+  return blob;
+}
+}  // namespace
+
+Store::Staged Store::Stage(const Message& message) {
+  return Pack(Packed(message), message.state, message.marked, message.unread);
+}
+
+Store::Staged Store::Stage(const RawMessage& message) {
+  return Pack(Packed(message), message.state, message.marked, message.unread);
+}
+
+void Store::Discard(const Record& r) {
+  liveBytes_ -= r.size;
+  garbageBytes_ += r.size;
+}
+
+// Once removed content outweighs the live content, the live content is copied together: the copying
+// stays proportional to what was removed.
+void Store::ReclaimIfWorthIt() {
+  if (garbageBytes_ < kChunkBytes || garbageBytes_ < liveBytes_) return;
+  Store packed;
+  for (Record& r : records_) {
+    if (!r.id) continue;
+    const Staged s = packed.Pack(std::string(BlobOf(r.chunk, r.offset), r.size), r.state, r.marked, r.unread);
+    r.chunk = s.chunk;
+    r.offset = s.offset;
+  }
+  chunks_ = std::move(packed.chunks_);
+  fillChunk_ = packed.fillChunk_;
+  fillBytes_ = packed.fillBytes_;
+  chunkUsed_ = packed.chunkUsed_;
+  liveBytes_ = packed.liveBytes_;
+  garbageBytes_ = 0;
 }
 
 const std::vector<int>& Store::FolderOrder() const {
@@ -254,8 +349,8 @@ void Store::DeleteFolder(int id) {
   Notify(StoreChange::FolderDeleted, id, ParentForEvent(parent));
 }
 
-int Store::AddMessage(int folderId, Message message, int id) {
-  Folder* f = FindFolder(folderId);
+int Store::NewMessageId(int folderId, int id) const {
+  const Folder* f = FindFolder(folderId);
   if (!f || folderId == kRootId) throw StoreError("no folder " + std::to_string(folderId) + " for a message");
   if (id == 0) {
     if (nextMessageId_ > std::numeric_limits<int>::max())
@@ -263,34 +358,63 @@ int Store::AddMessage(int folderId, Message message, int id) {
     id = static_cast<int>(nextMessageId_);
   }
   if (id <= 0) throw StoreError("message id " + std::to_string(id) + " is not positive");
-  if (messages_.count(id)) throw StoreError("message id " + std::to_string(id) + " is used twice");
-  if (message.parts.empty()) message.AddPart(0, MimePart{});
+  if (index_.Find(id) != IdIndex::kNone)
+    throw StoreError("message id " + std::to_string(id) + " is used twice");
+  return id;
+}
+
+int Store::AddMessage(int folderId, const Message& message, int id) {
+  NewMessageId(folderId, id);  // before anything is packed
+  return AddStaged(folderId, Stage(message), id);
+}
+
+int Store::AddStaged(int folderId, const Staged& staged, int id) {
+  id = NewMessageId(folderId, id);
   nextMessageId_ = std::max(nextMessageId_, static_cast<long long>(id) + 1);
-  message.id = id;
-  message.folderId = folderId;
-  if (!message.headers.count(header::NormalizedSubject) && message.headers.count(header::Subject))
-    message.headers[header::NormalizedSubject] = NormalizeSubject(message.headers[header::Subject]);
-  messages_.emplace(id, std::move(message));
-  f->messages.push_back(id);
+  std::uint32_t slot = 0;
+  if (freeSlots_.empty()) {
+    if (records_.size() >= IdIndex::kNone) throw StoreError("no room for another message");
+    slot = static_cast<std::uint32_t>(records_.size());
+    records_.emplace_back();
+  } else {
+    slot = freeSlots_.back();
+    freeSlots_.pop_back();
+  }
+  records_[slot] = Record{id,           folderId,      staged.state, staged.marked, staged.unread,
+                          staged.chunk, staged.offset, staged.size};
+  index_.Insert(id, slot);
+  FindFolder(folderId)->messages.push_back(id);
   Notify(StoreChange::MessageAdded, folderId, id);
   return id;
 }
 
-Message& Store::RequireMessage(int msgId) {
-  Message* m = FindMessage(msgId);
+StoredMessage Store::RequireMessage(int msgId) const {
+  StoredMessage m = FindMessage(msgId);
   if (!m) throw StoreError("no message " + std::to_string(msgId));
-  return *m;
+  return m;
 }
 
 int Store::CloneMessage(int msgId, int folderId) {
-  return AddMessage(folderId, RequireMessage(msgId));
+  const Record& r = records_[index_.Find(RequireMessage(msgId).Id())];
+  NewMessageId(folderId, 0);  // before anything is packed
+  const Staged copy = Pack(std::string(BlobOf(r.chunk, r.offset), r.size), r.state, r.marked, r.unread);
+  return AddStaged(folderId, copy);
 }
 
-void Store::RemoveMessage(int msgId) {
-  Message& m = RequireMessage(msgId);
-  const int folderId = m.folderId;
-  // From both ends at once: removing a folder's messages in order, either way, stays linear.
-  auto& list = FindFolder(folderId)->messages;
+void Store::ReplaceContent(int msgId, const Message& content) {
+  RequireMessage(msgId);
+  const Staged s = Stage(content);  // may throw: the message stays as it was
+  Record& r = records_[index_.Find(msgId)];
+  Discard(r);
+  r.chunk = s.chunk;
+  r.offset = s.offset;
+  r.size = s.size;
+  ReclaimIfWorthIt();
+}
+
+namespace {
+// From both ends at once: removing a folder's messages in order, either way, stays linear.
+void EraseFromList(std::deque<int>& list, int msgId) {
   for (std::size_t front = 0, back = list.size(); front < back; ++front) {
     if (list[front] == msgId) {
       list.erase(list.begin() + static_cast<std::ptrdiff_t>(front));
@@ -301,40 +425,59 @@ void Store::RemoveMessage(int msgId) {
       break;
     }
   }
-  messages_.erase(msgId);
+}
+}  // namespace
+
+void Store::RemoveMessage(int msgId) {
+  const int folderId = RequireMessage(msgId).FolderId();
+  EraseFromList(FindFolder(folderId)->messages, msgId);
+  const std::uint32_t slot = index_.Find(msgId);
+  Discard(records_[slot]);
+  records_[slot] = Record{};
+  freeSlots_.push_back(slot);
+  index_.Erase(msgId);
+  ReclaimIfWorthIt();
   Notify(StoreChange::MessageRemoved, folderId, msgId);
 }
 
+// The same content under the same id: out of the old folder, then into the new one, each reported.
 int Store::MoveMessage(int msgId, int folderId) {
-  Message moved = RequireMessage(msgId);
+  const int oldFolder = RequireMessage(msgId).FolderId();
   if (!FindFolder(folderId) || folderId == kRootId) throw StoreError("no folder " + std::to_string(folderId));
-  RemoveMessage(msgId);
-  return AddMessage(folderId, std::move(moved), msgId);
+  const std::uint32_t slot = index_.Find(msgId);
+  EraseFromList(FindFolder(oldFolder)->messages, msgId);
+  index_.Erase(msgId);
+  Notify(StoreChange::MessageRemoved, oldFolder, msgId);
+  index_.Insert(msgId, slot);
+  records_[slot].folderId = folderId;
+  FindFolder(folderId)->messages.push_back(msgId);
+  Notify(StoreChange::MessageAdded, folderId, msgId);
+  return msgId;
 }
 
 void Store::SetState(int msgId, int state) {
-  Message& m = RequireMessage(msgId);
-  if (m.state == state) return;
-  m.state = state;
-  Notify(StoreChange::MessageChanged, m.folderId, msgId);
+  Record& r = records_[index_.Find(RequireMessage(msgId).Id())];
+  if (r.state == state) return;
+  r.state = state;
+  Notify(StoreChange::MessageChanged, r.folderId, msgId);
 }
 
 void Store::SetMarked(int msgId, bool marked) {
-  Message& m = RequireMessage(msgId);
-  if (m.marked == marked) return;
-  m.marked = marked;
-  Notify(StoreChange::MessageChanged, m.folderId, msgId);
+  Record& r = records_[index_.Find(RequireMessage(msgId).Id())];
+  if (r.marked == marked) return;
+  r.marked = marked;
+  Notify(StoreChange::MessageChanged, r.folderId, msgId);
 }
 
 void Store::SetUnread(int msgId, bool unread) {
-  Message& m = RequireMessage(msgId);
-  if (m.unread == unread) return;
-  m.unread = unread;
-  Notify(StoreChange::MessageChanged, m.folderId, msgId);
+  Record& r = records_[index_.Find(RequireMessage(msgId).Id())];
+  if (r.unread == unread) return;
+  r.unread = unread;
+  Notify(StoreChange::MessageChanged, r.folderId, msgId);
 }
 
 void Store::Commit(int msgId) {
-  Notify(StoreChange::MessageStateChanged, RequireMessage(msgId).folderId, msgId);
+  Notify(StoreChange::MessageStateChanged, RequireMessage(msgId).FolderId(), msgId);
 }
 
 }  // namespace sim

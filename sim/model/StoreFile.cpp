@@ -1,7 +1,9 @@
 // Store files: the JSON form of a store (docs/store-format.md), read with exact error places.
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -9,6 +11,7 @@
 #include <optional>
 
 #include "Accounts.h"
+#include "QuickJson.h"
 #include "sim/Store.h"
 #include "sim/Text.h"
 
@@ -90,8 +93,9 @@ struct Reader {
     }
     if (part.Multipart()) {
       if (j.contains("text")) Fail(where + ".text", "a multipart part has no text");
-      if (!j.contains("parts") || !j["parts"].is_array() || j["parts"].empty())
-        Fail(where + ".parts", "a multipart part needs a non-empty array \"parts\"");
+      // An empty list is a multipart whose parts were all deleted: it is written so and reads back so.
+      if (!j.contains("parts") || !j["parts"].is_array())
+        Fail(where + ".parts", "a multipart part needs an array \"parts\"");
     } else {
       if (j.contains("parts")) Fail(where + ".parts", "only a multipart part has parts");
       if (j.contains("text")) part.text = Text(j["text"], where + ".text");
@@ -157,7 +161,7 @@ struct Reader {
   struct PendingFolder {
     std::string where;
     std::optional<json> id, name, kind;
-    std::vector<std::pair<Message, int>> messages;  // with the id the file gave, 0 for none
+    std::vector<std::pair<Store::Staged, int>> messages;  // with the id the file gave, 0 for none
     std::vector<PendingFolder> folders;
   };
 
@@ -186,7 +190,7 @@ struct Reader {
       if (msgId && store.FindMessage(msgId))
         Fail(at + ".id", "message id " + std::to_string(msgId) + " is used twice");
       try {
-        store.AddMessage(id, std::move(message), msgId);
+        store.AddStaged(id, message, msgId);
       } catch (const StoreError& e) {
         Fail(at, e.what());
       }
@@ -210,56 +214,205 @@ void ReadAccounts(const json& member, const Reader& reader, const std::string&, 
 }
 const TopMember kTopMembers[] = {{"folders", nullptr}, {"accounts", &ReadAccounts}};
 
-// Builds one value of the stream as a document.
+// One value of the stream as its parser events, kept as they came: a message is read from them directly,
+// and any other value, or a message off the common path, is built into a document from them.
 class Capture {
  public:
+  struct Token {
+    enum Kind : unsigned char { Null, Bool, Int, Unsigned, Float, String, Key, Object, Array, End };
+    explicit Token(Kind k) : kind(k) {}
+    Kind kind;
+    bool boolean = false;
+    std::int64_t integer = 0;
+    std::uint64_t unsignedInteger = 0;
+    double number = 0;
+    std::size_t offset = 0, length = 0;  // String, Key: in the text pool
+  };
+
   bool Active() const { return active_; }
   void Begin() {
-    root_ = json();
-    open_.clear();
+    tokens_.clear();
+    pool_.clear();
+    depth_ = 0;
+    topIsObject_ = false;
     active_ = true;
   }
   // True when the value is complete.
-  bool Scalar(json value) {
-    Put(std::move(value));
+  bool Scalar(Token token, const std::string* text = nullptr) {
+    if (text) Pool(token, *text);
+    tokens_.push_back(token);
     return Done();
   }
-  void Open(json empty) { open_.push_back(Put(std::move(empty))); }
+  void Open(bool object) {
+    tokens_.push_back(Token(object ? Token::Object : Token::Array));
+    if (++depth_ == 1) topIsObject_ = object;
+  }
   bool Close() {
-    open_.pop_back();
+    tokens_.push_back(Token(Token::End));
+    --depth_;
     return Done();
   }
-  void Key(std::string key) { key_ = std::move(key); }
-  // The key being read directly inside the captured object, when there is one.
-  const std::string* TopKey() const {
-    return open_.size() == 1 && open_.back()->is_object() ? &key_ : nullptr;
+  void Key(const std::string& key) {
+    Token token(Token::Key);
+    Pool(token, key);
+    tokens_.push_back(token);
+    if (depth_ == 1) topKey_ = key;
   }
-  json Take() { return std::move(root_); }
+  // The key being read directly inside the captured object, when there is one.
+  const std::string* TopKey() const { return depth_ == 1 && topIsObject_ ? &topKey_ : nullptr; }
+  const std::vector<Token>& Tokens() const { return tokens_; }
+  std::string_view Text(const Token& token) const {
+    return std::string_view(pool_).substr(token.offset, token.length);
+  }
+
+  json Take() const {
+    json root;
+    std::vector<json*> open;  // each the last value put into the one before
+    std::string key;
+    const auto put = [&](json value) -> json* {
+      if (open.empty()) {
+        root = std::move(value);
+        return &root;
+      }
+      json& into = *open.back();
+      if (into.is_object()) return &(into[key] = std::move(value));
+      into.push_back(std::move(value));
+      return &into.back();
+    };
+    for (const Token& t : tokens_) {
+      switch (t.kind) {
+        case Token::Null:
+          put(nullptr);
+          break;
+        case Token::Bool:
+          put(t.boolean);
+          break;
+        case Token::Int:
+          put(t.integer);
+          break;
+        case Token::Unsigned:
+          put(t.unsignedInteger);
+          break;
+        case Token::Float:
+          put(t.number);
+          break;
+        case Token::String:
+          put(std::string(Text(t)));
+          break;
+        case Token::Key:
+          key = Text(t);
+          break;
+        case Token::Object:
+          open.push_back(put(json::object()));
+          break;
+        case Token::Array:
+          open.push_back(put(json::array()));
+          break;
+        case Token::End:
+          open.pop_back();
+          break;
+      }
+    }
+    return root;
+  }
 
  private:
+  void Pool(Token& token, const std::string& text) {
+    token.offset = pool_.size();
+    token.length = text.size();
+    pool_ += text;
+  }
   bool Done() {
-    active_ = !open_.empty();
+    active_ = depth_ > 0;
     return !active_;
   }
-  json* Put(json value) {
-    if (open_.empty()) {
-      root_ = std::move(value);
-      return &root_;
-    }
-    json& into = *open_.back();
-    if (into.is_object()) return &(into[key_] = std::move(value));
-    into.push_back(std::move(value));
-    return &into.back();
-  }
 
-  json root_;
-  std::vector<json*> open_;  // each the last value put into the one before
-  std::string key_;
+  std::vector<Token> tokens_;
+  std::string pool_;
+  std::string topKey_;
+  std::size_t depth_ = 0;
+  bool topIsObject_ = false;
   bool active_ = false;
 };
 
-// Reads a store from the parser's events in one pass: each message is built as a small document and read
-// into the store's form at once, so the file is never held whole, neither as text nor as a document.
+bool IsUtf8(std::string_view bytes) {
+  for (char c : bytes)
+    if (static_cast<unsigned char>(c) >= 0x80) return FromUtf8(bytes).has_value();
+  return true;
+}
+
+// The common message: keys of plain values only, each once and valid, read straight from the events into
+// `raw`. False leaves the message to ReadMessage, which finds what is wrong and names its place.
+bool ReadPlainMessage(const Capture& capture, Store::RawMessage& raw, int& id) {
+  using Token = Capture::Token;
+  const std::vector<Token>& tokens = capture.Tokens();
+  if (tokens.size() < 2 || tokens.front().kind != Token::Object) return false;
+  raw.state = 0;
+  raw.marked = raw.unread = false;
+  raw.date = {};
+  raw.headers.clear();
+  Store::RawPart root;
+  root.handle = 1;
+  raw.parts.assign(1, root);
+  id = 0;
+  static constexpr std::pair<std::string_view, int> kKeys[] = {{"id", -1},
+                                                               {"state", -2},
+                                                               {"marked", -3},
+                                                               {"unread", -4},
+                                                               {"date", -5},
+                                                               {"body", -6},
+                                                               {"subject", header::Subject},
+                                                               {"from", header::From},
+                                                               {"bcc", header::Bcc},
+                                                               {"to", header::To},
+                                                               {"cc", header::Cc}};
+  unsigned seen = 0;
+  const auto toInt = [](const Token& t, int& out) {
+    if (t.kind == Token::Int && t.integer >= INT32_MIN && t.integer <= INT32_MAX) {
+      out = static_cast<int>(t.integer);
+      return true;
+    }
+    if (t.kind == Token::Unsigned && t.unsignedInteger <= INT32_MAX) {
+      out = static_cast<int>(t.unsignedInteger);
+      return true;
+    }
+    return false;
+  };
+  for (std::size_t i = 1; i + 1 < tokens.size(); i += 2) {
+    const Token& key = tokens[i];
+    const Token& value = tokens[i + 1];
+    if (key.kind != Token::Key) return false;
+    const std::string_view name = capture.Text(key);
+    std::size_t k = 0;
+    while (k < std::size(kKeys) && kKeys[k].first != name) ++k;
+    if (k == std::size(kKeys) || (seen & (1u << k))) return false;
+    seen |= 1u << k;
+    const int what = kKeys[k].second;
+    if (what == -1 || what == -2) {
+      int number = 0;
+      if (!toInt(value, number)) return false;
+      if (what == -1 && number <= 0) return false;
+      (what == -1 ? id : raw.state) = number;
+    } else if (what == -3 || what == -4) {
+      if (value.kind != Token::Bool) return false;
+      (what == -3 ? raw.marked : raw.unread) = value.boolean;
+    } else {
+      if (value.kind != Token::String || !IsUtf8(capture.Text(value))) return false;
+      if (what == -5)
+        raw.date = capture.Text(value);
+      else if (what == -6)
+        raw.parts.front().content = capture.Text(value);
+      else
+        raw.headers.emplace_back(what, capture.Text(value));
+    }
+  }
+  if (tokens.back().kind != Token::End) return false;
+  std::sort(raw.headers.begin(), raw.headers.end());
+  return true;
+}
+
+// Reads a store from the parser's events in one pass: each message is packed into the store as soon as it
+// ends, so the file is never held whole, neither as text nor as a document.
 class StreamLoader {
  public:
   StreamLoader(const Reader& reader, Store& store) : reader_(reader), store_(store) {}
@@ -267,13 +420,30 @@ class StreamLoader {
   // A nesting far beyond what folders and parts may have is refused before anything recurses on it.
   static constexpr std::size_t kMaxJsonDepth = 2 * (kMaxFolderDepth + kMaxPartDepth) + 16;
 
-  bool null() { return Scalar(nullptr); }
-  bool boolean(bool value) { return Scalar(value); }
-  bool number_integer(json::number_integer_t value) { return Scalar(value); }
-  bool number_unsigned(json::number_unsigned_t value) { return Scalar(value); }
-  bool number_float(json::number_float_t value, const std::string&) { return Scalar(value); }
-  bool string(std::string& value) { return Scalar(std::move(value)); }
-  bool binary(json::binary_t&) { return Scalar(nullptr); }
+  using Token = Capture::Token;
+  bool null() { return Scalar(Token(Token::Null)); }
+  bool boolean(bool value) {
+    Token t(Token::Bool);
+    t.boolean = value;
+    return Scalar(t);
+  }
+  bool number_integer(json::number_integer_t value) {
+    Token t(Token::Int);
+    t.integer = value;
+    return Scalar(t);
+  }
+  bool number_unsigned(json::number_unsigned_t value) {
+    Token t(Token::Unsigned);
+    t.unsignedInteger = value;
+    return Scalar(t);
+  }
+  bool number_float(json::number_float_t value, const std::string&) {
+    Token t(Token::Float);
+    t.number = value;
+    return Scalar(t);
+  }
+  bool string(std::string& value) { return Scalar(Token(Token::String), &value); }
+  bool binary(json::binary_t&) { return Scalar(Token(Token::Null)); }
   bool key(std::string& key) {
     if (capture_.Active()) {
       capture_.Key(key);
@@ -290,8 +460,8 @@ class StreamLoader {
     }
     return true;
   }
-  bool start_object(std::size_t) { return Open(json::object()); }
-  bool start_array(std::size_t) { return Open(json::array()); }
+  bool start_object(std::size_t) { return Open(true); }
+  bool start_array(std::size_t) { return Open(false); }
   bool end_object() { return Close(); }
   bool end_array() { return Close(); }
   bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& e) {
@@ -337,29 +507,29 @@ class StreamLoader {
   }
 
   // Where a value lands that is not captured: the stream's own structure.
-  bool Scalar(json value) {
+  bool Scalar(Token token, const std::string* text = nullptr) {
     if (capture_.Active() || StartCapture()) {
-      if (capture_.Scalar(std::move(value))) Captured();
+      if (capture_.Scalar(token, text)) Captured();
       return true;
     }
     Unexpected();
     return true;
   }
 
-  bool Open(json empty) {
+  bool Open(bool object) {
     if (++depth_ > kMaxJsonDepth) reader_.Fail(Place(), "nested too deep");
     if (capture_.Active() || StartCapture()) {
-      capture_.Open(std::move(empty));
+      capture_.Open(object);
       return true;
     }
     if (frames_.empty()) {
-      if (!empty.is_object()) reader_.Fail("", "expected an object");
+      if (!object) reader_.Fail("", "expected an object");
       frames_.push_back(Frame{Frame::Root, ""});
       return true;
     }
     Frame& top = frames_.back();
     if (top.kind == Frame::Folders) {
-      if (!empty.is_object()) Unexpected();
+      if (!object) Unexpected();
       auto& list = top.folder ? top.folder->folders : topFolders_;
       list.emplace_back();
       list.back().where = top.where + "[" + std::to_string(top.next++) + "]";
@@ -368,7 +538,7 @@ class StreamLoader {
       return true;
     }
     // The value of "folders" or "messages".
-    if (!empty.is_array()) Unexpected();
+    if (object) Unexpected();
     const bool messages = top.kind == Frame::Folder && key_ == "messages";
     frames_.push_back(Frame{messages ? Frame::Messages : Frame::Folders, ValueWhere(),
                             top.kind == Frame::Folder ? top.folder : nullptr});
@@ -407,16 +577,22 @@ class StreamLoader {
   }
 
   void Captured() {
-    json value = capture_.Take();
     Frame& top = frames_.back();
+    if (top.kind == Frame::Messages) {
+      int msgId = 0;
+      Store::Staged staged;
+      if (ReadPlainMessage(capture_, raw_, msgId))
+        staged = store_.Stage(raw_);
+      else
+        staged = store_.Stage(reader_.ReadMessage(capture_.Take(), captureWhere_, msgId));
+      ++top.next;
+      if (top.folder) top.folder->messages.emplace_back(staged, msgId);
+      return;
+    }
+    json value = capture_.Take();
     switch (top.kind) {
-      case Frame::Messages: {
-        int msgId = 0;
-        Message m = reader_.ReadMessage(value, captureWhere_, msgId);
-        ++top.next;
-        if (top.folder) top.folder->messages.emplace_back(std::move(m), msgId);
+      case Frame::Messages:
         break;
-      }
       case Frame::Folder:
         (key_ == "id"     ? top.folder->id
          : key_ == "name" ? top.folder->name
@@ -442,6 +618,7 @@ class StreamLoader {
   std::vector<Frame> frames_;
   std::vector<Reader::PendingFolder> topFolders_;  // the top-level folder being read
   Capture capture_;
+  Store::RawMessage raw_;  // the message being read, reused
   std::string captureWhere_;
   std::string key_;
   const TopMember* member_ = nullptr;
@@ -456,44 +633,22 @@ class StreamLoader {
   bool seenFolders_ = false;
 };
 
-// A file read in large pieces, as the input iterator the parser takes.
-class FileChunks {
+// A file read in large pieces, as the parser's input: handed to the parser directly, it costs far less per
+// character than an iterator pair.
+class FileInput {
  public:
-  explicit FileChunks(std::FILE* file) : file_(file), buffer_(1 << 20) { Refill(); }
-  bool AtEnd() const { return pos_ == size_; }
-  char Current() const { return buffer_[pos_]; }
-  void Advance() {
-    if (++pos_ == size_) Refill();
-  }
-
-  class Iterator {
-   public:
-    using iterator_category = std::input_iterator_tag;
-    using value_type = char;
-    using difference_type = std::ptrdiff_t;
-    using pointer = const char*;
-    using reference = char;
-    Iterator() = default;
-    explicit Iterator(FileChunks* chunks) : chunks_(chunks) {}
-    char operator*() const { return chunks_->Current(); }
-    Iterator& operator++() {
-      chunks_->Advance();
-      return *this;
+  using char_type = char;
+  explicit FileInput(std::FILE* file) : file_(file), buffer_(1 << 20) {}
+  std::char_traits<char>::int_type get_character() {
+    if (pos_ == size_) {
+      size_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
+      pos_ = 0;
+      if (size_ == 0) return std::char_traits<char>::eof();
     }
-    // Only comparisons with the end are made.
-    bool operator==(const Iterator& other) const { return AtEnd() == other.AtEnd(); }
-    bool operator!=(const Iterator& other) const { return !(*this == other); }
-
-   private:
-    bool AtEnd() const { return !chunks_ || chunks_->AtEnd(); }
-    FileChunks* chunks_ = nullptr;
-  };
+    return std::char_traits<char>::to_int_type(buffer_[pos_++]);
+  }
 
  private:
-  void Refill() {
-    size_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
-    pos_ = 0;
-  }
   std::FILE* file_;
   std::vector<char> buffer_;
   std::size_t pos_ = 0, size_ = 0;
@@ -512,18 +667,18 @@ std::string LineAndColumn(const std::string& text, std::size_t byte) {
   return "line " + std::to_string(line) + ", column " + std::to_string(column);
 }
 
-json WritePart(const Message& m, const MimePart& part) {
+json WritePart(const StoredMessage& m, const StoredPart& part) {
   json j;
-  j["type"] = part.contentType + "/" + part.contentSubtype;
-  if (!part.fileName.empty()) j["filename"] = part.fileName;
-  if (!part.disposition.empty()) j["disposition"] = part.disposition;
+  j["type"] = part.ContentType() + "/" + part.ContentSubtype();
+  if (!part.FileName().empty()) j["filename"] = part.FileName();
+  if (!part.Disposition().empty()) j["disposition"] = part.Disposition();
   if (part.Multipart()) {
     j["parts"] = json::array();
-    for (int child : part.children) j["parts"].push_back(WritePart(m, *m.Part(child)));
-  } else if (!part.bytes.empty()) {
-    j["data"] = Base64Encode(part.bytes);
+    for (int child : part.Children()) j["parts"].push_back(WritePart(m, m.Part(child)));
+  } else if (!part.Bytes().empty()) {
+    j["data"] = Base64Encode(part.Bytes());
   } else {
-    j["text"] = ToUtf8(part.text);
+    j["text"] = ToUtf8(part.Text());
   }
   return j;
 }
@@ -536,15 +691,16 @@ json WriteFolder(const Store& store, const Folder& f) {
   if (f.kind != FolderKind::None) j["kind"] = kKindNames[static_cast<int>(f.kind)];
   j["messages"] = json::array();
   for (int msgId : f.messages) {
-    const Message& m = *store.FindMessage(msgId);
+    const StoredMessage m = store.FindMessage(msgId);
     json jm;
-    jm["id"] = m.id;
-    jm["state"] = m.state;
-    if (m.marked) jm["marked"] = true;
-    if (m.unread) jm["unread"] = true;
-    if (!m.date.empty()) jm["date"] = ToUtf8(m.date);
+    jm["id"] = m.Id();
+    jm["state"] = m.State();
+    if (m.Marked()) jm["marked"] = true;
+    if (m.Unread()) jm["unread"] = true;
+    const std::u16string date = m.Date();
+    if (!date.empty()) jm["date"] = ToUtf8(date);
     json extra = json::object();
-    for (const auto& [prop, text] : m.headers) {
+    for (const auto& [prop, text] : m.Headers()) {
       const char* key = prop == header::Subject ? "subject"
                         : prop == header::From  ? "from"
                         : prop == header::To    ? "to"
@@ -559,10 +715,10 @@ json WriteFolder(const Store& store, const Folder& f) {
       }
     }
     if (!extra.empty()) jm["headers"] = extra;
-    const MimePart& root = m.parts.front();
-    if (m.parts.size() == 1 && root.contentType == "text" && root.contentSubtype == "plain" &&
-        root.fileName.empty() && root.disposition.empty() && root.bytes.empty())
-      jm["body"] = ToUtf8(root.text);
+    const StoredPart root = m.PartAt(0);
+    if (m.PartCount() == 1 && root.ContentType() == "text" && root.ContentSubtype() == "plain" &&
+        root.FileName().empty() && root.Disposition().empty() && root.Bytes().empty())
+      jm["body"] = ToUtf8(root.Text());
     else
       jm["mime"] = WritePart(m, root);
     j["messages"].push_back(jm);
@@ -574,28 +730,42 @@ json WriteFolder(const Store& store, const Folder& f) {
   return j;
 }
 
-template <class Parse>
-Store ReadStore(const std::string& sourceName, Parse&& parse,
+// The quick reader first; when it gives up, the full parser reads the input again into a fresh store.
+template <class Quick, class Parse>
+Store ReadStore(const std::string& sourceName, Quick&& quick, Parse&& parse,
                 const std::function<std::string(std::size_t)>& place) {
   Reader reader{sourceName};
-  Store store;
-  StreamLoader loader(reader, store);
   try {
+    {
+      Store store;
+      StreamLoader loader(reader, store);
+      if (quick(loader)) {
+        loader.Finish();
+        return store;
+      }
+    }
+    Store store;
+    StreamLoader loader(reader, store);
     if (!parse(loader)) reader.Fail("", "not JSON (" + place(loader.ErrorAt()) + ")");
+    loader.Finish();
+    return store;
   } catch (const StoreError&) {
     throw;
   } catch (const std::exception& e) {
     reader.Fail("", e.what());
   }
-  loader.Finish();
-  return store;
 }
 
 }  // namespace
 
 Store ParseStore(const std::string& text, const std::string& sourceName) {
   return ReadStore(
-      sourceName, [&](StreamLoader& loader) { return json::sax_parse(text, &loader); },
+      sourceName,
+      [&](StreamLoader& loader) {
+        quickjson::Input in{std::string_view(text)};
+        return quickjson::Parse(in, loader);
+      },
+      [&](StreamLoader& loader) { return json::sax_parse(text, &loader); },
       [&](std::size_t at) { return LineAndColumn(text, at); });
 }
 
@@ -605,8 +775,13 @@ Store LoadStoreFile(const std::string& path) {
   return ReadStore(
       path,
       [&](StreamLoader& loader) {
-        FileChunks chunks(file.get());
-        return json::sax_parse(FileChunks::Iterator(&chunks), FileChunks::Iterator(), &loader);
+        quickjson::Input in(file.get());
+        return quickjson::Parse(in, loader);
+      },
+      [&](StreamLoader& loader) {
+        std::rewind(file.get());
+        return nlohmann::detail::parser<json, FileInput>(FileInput(file.get()), nullptr, true, false)
+            .sax_parse(&loader, true);
       },
       [&](std::size_t at) {
         // Only on a syntax error: the place is counted in a second read up to it.

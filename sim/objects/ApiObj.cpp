@@ -285,8 +285,8 @@ HRESULT ApiObj::SetSelectedMessage(LONG msgId) {
 
 HRESULT ApiObj::OpenMessage(LONG folderId, LONG msgId) {
   return RunOp(link_, Line("IOEAPIObj.OpenMessage", folderId, msgId), [&](SimulatorState& s) {
-    const Message* m = s.store().FindMessage(msgId);
-    if (!m || m->folderId != folderId) return E_INVALIDARG;
+    const StoredMessage m = s.store().FindMessage(msgId);
+    if (!m || m->FolderId() != folderId) return E_INVALIDARG;
     s.OpenWindow(WindowKindFor(*m), msgId);
     return S_OK;
   });

@@ -156,8 +156,8 @@ HRESULT FolderObj::GetNextMessage(oeapi::IOEMessage** message) {
 HRESULT FolderObj::GetMessage(LONG msgId, oeapi::IOEMessage** message) {
   if (!ClearOut(message)) return E_POINTER;
   return RunOp(link_, Line("IOEFolder.GetMessage", msgId), [&](SimulatorState& s) {
-    const Message* m = s.store().FindMessage(msgId);
-    if (m && m->folderId == folderId_) *message = qp::com::Make<MessageObj>(link_, msgId).detach();
+    const StoredMessage m = s.store().FindMessage(msgId);
+    if (m && m->FolderId() == folderId_) *message = qp::com::Make<MessageObj>(link_, msgId).detach();
     return S_OK;
   });
 }
@@ -173,8 +173,8 @@ HRESULT FolderObj::Rename(BSTR name) {
 
 HRESULT FolderObj::DeleteMessage(LONG msgId, LONG permanent) {
   return RunOp(link_, Line("IOEFolder.DeleteMessage", msgId, permanent), [&](SimulatorState& s) {
-    const Message* m = s.store().FindMessage(msgId);
-    if (!m || m->folderId != folderId_) return E_INVALIDARG;
+    const StoredMessage m = s.store().FindMessage(msgId);
+    if (!m || m->FolderId() != folderId_) return E_INVALIDARG;
     DeleteStoredMessage(s, msgId, permanent != 0);
     return S_OK;
   });
@@ -218,10 +218,10 @@ HRESULT FolderObj::IsKind5(LONG* result) {
 
 // A message already in Deleted Items, or one deleted for good, leaves the store.
 void DeleteStoredMessage(SimulatorState& s, int msgId, bool permanent) {
-  const Message* m = s.store().FindMessage(msgId);
+  const StoredMessage m = s.store().FindMessage(msgId);
   if (!m) return;
   const Folder* deleted = s.store().FindByKind(FolderKind::DeletedItems);
-  if (!permanent && deleted && m->folderId != deleted->id)
+  if (!permanent && deleted && m->FolderId() != deleted->id)
     s.store().MoveMessage(msgId, deleted->id);
   else
     s.store().RemoveMessage(msgId);

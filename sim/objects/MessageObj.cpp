@@ -1,5 +1,6 @@
 // OEAPI's stored message object: headers, MIME parts, state, marks, copies and deletion.
 #include <algorithm>
+#include <optional>
 
 #include "State.h"
 #include "sim/Text.h"
@@ -34,15 +35,26 @@ std::u16string Address(const std::u16string& list) {
 template <class L, class F>
 HRESULT MessageObj::OnMessage(const L& line, F&& body) noexcept {
   return RunOp(link_, line, [&](SimulatorState& s) -> HRESULT {
-    Message* m = s.store().FindMessage(msgId_);
+    const StoredMessage m = s.store().FindMessage(msgId_);
     if (!m) return E_FAIL;  // deleted meanwhile
-    return body(s, *m);
+    return body(s, m);
+  });
+}
+
+template <class L, class F>
+HRESULT MessageObj::OnEdit(const L& line, F&& body) noexcept {
+  return OnMessage(line, [&](SimulatorState& s, const StoredMessage& view) -> HRESULT {
+    const Message before = view.ToMessage();
+    Message m = before;
+    const HRESULT hr = body(s, m);
+    if (hr == S_OK && m != before) s.store().ReplaceContent(msgId_, m);
+    return hr;
   });
 }
 
 HRESULT MessageObj::HeaderText(const char* op, int property, BSTR* out) noexcept {
   if (!ClearOut(out)) return E_POINTER;
-  return OnMessage(Line(op), [&](SimulatorState&, Message& m) {
+  return OnMessage(Line(op), [&](SimulatorState&, const StoredMessage& m) {
     *out = NewBstr(m.Header(property));
     return S_OK;
   });
@@ -50,16 +62,16 @@ HRESULT MessageObj::HeaderText(const char* op, int property, BSTR* out) noexcept
 
 HRESULT MessageObj::GetID(LONG* msgId) {
   if (!ClearOut(msgId)) return E_POINTER;
-  return OnMessage(Line("IOEMessage.GetID"), [&](SimulatorState&, Message& m) {
-    *msgId = m.id;
+  return OnMessage(Line("IOEMessage.GetID"), [&](SimulatorState&, const StoredMessage& m) {
+    *msgId = m.Id();
     return S_OK;
   });
 }
 
 HRESULT MessageObj::GetFolderID(LONG* folderId) {
   if (!ClearOut(folderId)) return E_POINTER;
-  return OnMessage(Line("IOEMessage.GetFolderID"), [&](SimulatorState&, Message& m) {
-    *folderId = m.folderId;
+  return OnMessage(Line("IOEMessage.GetFolderID"), [&](SimulatorState&, const StoredMessage& m) {
+    *folderId = m.FolderId();
     return S_OK;
   });
 }
@@ -74,7 +86,7 @@ HRESULT MessageObj::GetNormalizedSubject(BSTR* subject) {
 
 HRESULT MessageObj::GetDisplayFrom(BSTR* from) {
   if (!ClearOut(from)) return E_POINTER;
-  return OnMessage(Line("IOEMessage.GetDisplayFrom"), [&](SimulatorState&, Message& m) {
+  return OnMessage(Line("IOEMessage.GetDisplayFrom"), [&](SimulatorState&, const StoredMessage& m) {
     *from = NewBstr(DisplayName(m.Header(header::From)));
     return S_OK;
   });
@@ -82,7 +94,7 @@ HRESULT MessageObj::GetDisplayFrom(BSTR* from) {
 
 HRESULT MessageObj::GetDisplayTo(BSTR* to) {
   if (!ClearOut(to)) return E_POINTER;
-  return OnMessage(Line("IOEMessage.GetDisplayTo"), [&](SimulatorState&, Message& m) {
+  return OnMessage(Line("IOEMessage.GetDisplayTo"), [&](SimulatorState&, const StoredMessage& m) {
     *to = NewBstr(DisplayName(m.Header(header::To)));
     return S_OK;
   });
@@ -90,22 +102,22 @@ HRESULT MessageObj::GetDisplayTo(BSTR* to) {
 
 HRESULT MessageObj::GetState(LONG* state) {
   if (!ClearOut(state)) return E_POINTER;
-  return OnMessage(Line("IOEMessage.GetState"), [&](SimulatorState&, Message& m) {
-    *state = m.state;
+  return OnMessage(Line("IOEMessage.GetState"), [&](SimulatorState&, const StoredMessage& m) {
+    *state = m.State();
     return S_OK;
   });
 }
 
 HRESULT MessageObj::SetState(LONG state) {
-  return OnMessage(Line("IOEMessage.SetState", state), [&](SimulatorState& s, Message& m) {
-    s.store().SetState(m.id, state);
+  return OnMessage(Line("IOEMessage.SetState", state), [&](SimulatorState& s, const StoredMessage& m) {
+    s.store().SetState(m.Id(), state);
     return S_OK;
   });
 }
 
 HRESULT MessageObj::GetEmailFrom(BSTR* address) {
   if (!ClearOut(address)) return E_POINTER;
-  return OnMessage(Line("IOEMessage.GetEmailFrom"), [&](SimulatorState&, Message& m) {
+  return OnMessage(Line("IOEMessage.GetEmailFrom"), [&](SimulatorState&, const StoredMessage& m) {
     *address = NewBstr(Address(m.Header(header::From)));
     return S_OK;
   });
@@ -113,7 +125,7 @@ HRESULT MessageObj::GetEmailFrom(BSTR* address) {
 
 HRESULT MessageObj::GetEmailTo(BSTR* address) {
   if (!ClearOut(address)) return E_POINTER;
-  return OnMessage(Line("IOEMessage.GetEmailTo"), [&](SimulatorState&, Message& m) {
+  return OnMessage(Line("IOEMessage.GetEmailTo"), [&](SimulatorState&, const StoredMessage& m) {
     *address = NewBstr(Address(m.Header(header::To)));
     return S_OK;
   });
@@ -121,10 +133,13 @@ HRESULT MessageObj::GetEmailTo(BSTR* address) {
 
 HRESULT MessageObj::GetSize(LONG* bytes) {
   if (!ClearOut(bytes)) return E_POINTER;
-  return OnMessage(Line("IOEMessage.GetSize"), [&](SimulatorState&, Message& m) {
+  return OnMessage(Line("IOEMessage.GetSize"), [&](SimulatorState&, const StoredMessage& m) {
     std::size_t size = 0;
-    for (const auto& [prop, text] : m.headers) size += ToUtf8(text).size() + 4;
-    for (const auto& part : m.parts) size += ToUtf8(part.text).size() + part.bytes.size();
+    for (const auto& [prop, text] : m.Headers()) size += ToUtf8(text).size() + 4;
+    for (std::size_t i = 0; i < m.PartCount(); ++i) {
+      const StoredPart part = m.PartAt(i);
+      size += ToUtf8(part.Text()).size() + part.Bytes().size();
+    }
     *bytes = static_cast<LONG>(size);
     return S_OK;
   });
@@ -132,27 +147,28 @@ HRESULT MessageObj::GetSize(LONG* bytes) {
 
 HRESULT MessageObj::GetPriority(LONG* priority) {
   if (!ClearOut(priority)) return E_POINTER;
-  return OnMessage(Line("IOEMessage.GetPriority"), [&](SimulatorState&, Message&) {
+  return OnMessage(Line("IOEMessage.GetPriority"), [&](SimulatorState&, const StoredMessage&) {
     *priority = 3;  // normal
     return S_OK;
   });
 }
 
 HRESULT MessageObj::SetPriority(LONG priority) {
-  return OnMessage(Line("IOEMessage.SetPriority", priority), [&](SimulatorState&, Message&) { return S_OK; });
+  return OnMessage(Line("IOEMessage.SetPriority", priority),
+                   [&](SimulatorState&, const StoredMessage&) { return S_OK; });
 }
 
 HRESULT MessageObj::GetDate(BSTR* date) {
   if (!ClearOut(date)) return E_POINTER;
-  return OnMessage(Line("IOEMessage.GetDate"), [&](SimulatorState&, Message& m) {
-    *date = NewBstr(m.date);
+  return OnMessage(Line("IOEMessage.GetDate"), [&](SimulatorState&, const StoredMessage& m) {
+    *date = NewBstr(m.Date());
     return S_OK;
   });
 }
 
 HRESULT MessageObj::GetAccountName(BSTR* account) {
   if (!ClearOut(account)) return E_POINTER;
-  return OnMessage(Line("IOEMessage.GetAccountName"), [&](SimulatorState&, Message&) {
+  return OnMessage(Line("IOEMessage.GetAccountName"), [&](SimulatorState&, const StoredMessage&) {
     *account = NewBstr(u"");
     return S_OK;
   });
@@ -160,46 +176,48 @@ HRESULT MessageObj::GetAccountName(BSTR* account) {
 
 HRESULT MessageObj::HasAttachments(LONG* result) {
   if (!ClearOut(result)) return E_POINTER;
-  return OnMessage(Line("IOEMessage.HasAttachments"), [&](SimulatorState&, Message& m) {
-    *result = std::any_of(m.parts.begin(), m.parts.end(), [](const MimePart& p) { return p.Attachment(); });
+  return OnMessage(Line("IOEMessage.HasAttachments"), [&](SimulatorState&, const StoredMessage& m) {
+    *result = 0;
+    for (std::size_t i = 0; i < m.PartCount() && !*result; ++i) *result = m.PartAt(i).Attachment() ? 1 : 0;
     return S_OK;
   });
 }
 
 HRESULT MessageObj::GetBodyHandle(LONG bodyHandle, LONG location, LONG* result) {
   if (!ClearOut(result)) return E_POINTER;
-  return OnMessage(Line("IOEMessage.GetBodyHandle", bodyHandle, location), [&](SimulatorState&, Message& m) {
-    *result = m.Navigate(bodyHandle, location);
-    return S_OK;
-  });
+  return OnMessage(Line("IOEMessage.GetBodyHandle", bodyHandle, location),
+                   [&](SimulatorState&, const StoredMessage& m) {
+                     *result = m.Navigate(bodyHandle, location);
+                     return S_OK;
+                   });
 }
 
 // The body handles name the part that holds the text: the text part itself, or the multipart container
 // it sits in (as the mail client does for alternative bodies).
 HRESULT MessageObj::GetPlainBodyHandle(LONG* bodyHandle) {
   if (!ClearOut(bodyHandle)) return E_POINTER;
-  return OnMessage(Line("IOEMessage.GetPlainBodyHandle"), [&](SimulatorState&, Message& m) {
+  return OnMessage(Line("IOEMessage.GetPlainBodyHandle"), [&](SimulatorState&, const StoredMessage& m) {
     const int part = m.FindTextPart("plain");
-    const MimePart* p = m.Part(part);
-    *bodyHandle = (p && p->parent) ? p->parent : part;
+    const StoredPart p = m.Part(part);
+    *bodyHandle = (p && p.Parent()) ? p.Parent() : part;
     return S_OK;
   });
 }
 
 HRESULT MessageObj::GetHTMLBodyHandle(LONG* bodyHandle) {
   if (!ClearOut(bodyHandle)) return E_POINTER;
-  return OnMessage(Line("IOEMessage.GetHTMLBodyHandle"), [&](SimulatorState&, Message& m) {
+  return OnMessage(Line("IOEMessage.GetHTMLBodyHandle"), [&](SimulatorState&, const StoredMessage& m) {
     const int part = m.FindTextPart("html");
-    const MimePart* p = m.Part(part);
-    *bodyHandle = (p && p->parent) ? p->parent : part;
+    const StoredPart p = m.Part(part);
+    *bodyHandle = (p && p.Parent()) ? p.Parent() : part;
     return S_OK;
   });
 }
 
 HRESULT MessageObj::IsMultipart(LONG bodyHandle, LONG* result) {
   if (!ClearOut(result)) return E_POINTER;
-  return OnMessage(Line("IOEMessage.IsMultipart", bodyHandle), [&](SimulatorState&, Message& m) {
-    const MimePart* p = m.Part(bodyHandle);
+  return OnMessage(Line("IOEMessage.IsMultipart", bodyHandle), [&](SimulatorState&, const StoredMessage& m) {
+    const StoredPart p = m.Part(bodyHandle);
     if (!p) return E_INVALIDARG;
     *result = p->Multipart() ? 1 : 0;
     return S_OK;
@@ -208,30 +226,32 @@ HRESULT MessageObj::IsMultipart(LONG bodyHandle, LONG* result) {
 
 HRESULT MessageObj::GetContentType(LONG bodyHandle, BSTR* contentType) {
   if (!ClearOut(contentType)) return E_POINTER;
-  return OnMessage(Line("IOEMessage.GetContentType", bodyHandle), [&](SimulatorState&, Message& m) {
-    const MimePart* p = m.Part(bodyHandle);
-    if (!p) return E_INVALIDARG;
-    *contentType = NewBstr(FromUtf8Lossy(p->contentType));
-    return S_OK;
-  });
+  return OnMessage(Line("IOEMessage.GetContentType", bodyHandle),
+                   [&](SimulatorState&, const StoredMessage& m) {
+                     const StoredPart p = m.Part(bodyHandle);
+                     if (!p) return E_INVALIDARG;
+                     *contentType = NewBstr(FromUtf8Lossy(p.ContentType()));
+                     return S_OK;
+                   });
 }
 
 HRESULT MessageObj::GetContentSubtype(LONG bodyHandle, BSTR* contentSubtype) {
   if (!ClearOut(contentSubtype)) return E_POINTER;
-  return OnMessage(Line("IOEMessage.GetContentSubtype", bodyHandle), [&](SimulatorState&, Message& m) {
-    const MimePart* p = m.Part(bodyHandle);
-    if (!p) return E_INVALIDARG;
-    *contentSubtype = NewBstr(FromUtf8Lossy(p->contentSubtype));
-    return S_OK;
-  });
+  return OnMessage(Line("IOEMessage.GetContentSubtype", bodyHandle),
+                   [&](SimulatorState&, const StoredMessage& m) {
+                     const StoredPart p = m.Part(bodyHandle);
+                     if (!p) return E_INVALIDARG;
+                     *contentSubtype = NewBstr(FromUtf8Lossy(p.ContentSubtype()));
+                     return S_OK;
+                   });
 }
 
 HRESULT MessageObj::GetBodyText(LONG bodyHandle, BSTR* text) {
   if (!ClearOut(text)) return E_POINTER;
-  return OnMessage(Line("IOEMessage.GetBodyText", bodyHandle), [&](SimulatorState&, Message& m) {
-    const MimePart* p = m.Part(bodyHandle);
+  return OnMessage(Line("IOEMessage.GetBodyText", bodyHandle), [&](SimulatorState&, const StoredMessage& m) {
+    const StoredPart p = m.Part(bodyHandle);
     if (!p) return E_INVALIDARG;
-    *text = NewBstr(p->text);
+    *text = NewBstr(p.Text());
     return S_OK;
   });
 }
@@ -239,56 +259,56 @@ HRESULT MessageObj::GetBodyText(LONG bodyHandle, BSTR* text) {
 HRESULT MessageObj::SetBodyText(LONG bodyHandle, BSTR text, BSTR contentType, BSTR contentSubtype,
                                 LONG* result) {
   if (!ClearOut(result)) return E_POINTER;
-  return OnMessage(Line("IOEMessage.SetBodyText", bodyHandle, text, contentType, contentSubtype),
-                   [&](SimulatorState&, Message& m) {
-                     const std::u16string value = qp::com::ToU16(text), type = qp::com::ToU16(contentType),
-                                          subtype = qp::com::ToU16(contentSubtype);
-                     MimePart* p = m.Part(bodyHandle);
-                     if (!p || p->Multipart()) return S_OK;  // result stays 0
-                     p->text = value;
-                     if (!type.empty()) p->contentType = ToUtf8(type);
-                     if (!subtype.empty()) p->contentSubtype = ToUtf8(subtype);
-                     *result = 1;
-                     return S_OK;
-                   });
+  return OnEdit(Line("IOEMessage.SetBodyText", bodyHandle, text, contentType, contentSubtype),
+                [&](SimulatorState&, Message& m) {
+                  const std::u16string value = qp::com::ToU16(text), type = qp::com::ToU16(contentType),
+                                       subtype = qp::com::ToU16(contentSubtype);
+                  MimePart* p = m.Part(bodyHandle);
+                  if (!p || p->Multipart()) return S_OK;  // result stays 0
+                  p->text = value;
+                  if (!type.empty()) p->contentType = ToUtf8(type);
+                  if (!subtype.empty()) p->contentSubtype = ToUtf8(subtype);
+                  *result = 1;
+                  return S_OK;
+                });
 }
 
 HRESULT MessageObj::GetHeaderProperty(LONG bodyHandle, LONG propId, BSTR* value, LONG* success) {
   if (!ClearOut(value, success)) return E_POINTER;
   return OnMessage(Line("IOEMessage.GetHeaderProperty", bodyHandle, propId),
-                   [&](SimulatorState&, Message& m) {
+                   [&](SimulatorState&, const StoredMessage& m) {
                      if (bodyHandle != m.RootHandle()) return S_OK;  // only the root part has headers
-                     auto it = m.headers.find(propId);
-                     if (it == m.headers.end()) return S_OK;
-                     *value = NewBstr(it->second);
+                     const std::optional<std::u16string> text = m.FindHeader(propId);
+                     if (!text) return S_OK;
+                     *value = NewBstr(*text);
                      *success = 1;
                      return S_OK;
                    });
 }
 
 HRESULT MessageObj::SetHeaderProperty(LONG bodyHandle, LONG propId, BSTR value) {
-  return OnMessage(Line("IOEMessage.SetHeaderProperty", bodyHandle, propId, value),
-                   [&](SimulatorState&, Message& m) {
-                     if (bodyHandle != m.RootHandle()) return E_INVALIDARG;
-                     m.headers[propId] = qp::com::ToU16(value);
-                     return S_OK;
-                   });
+  return OnEdit(Line("IOEMessage.SetHeaderProperty", bodyHandle, propId, value),
+                [&](SimulatorState&, Message& m) {
+                  if (bodyHandle != m.RootHandle()) return E_INVALIDARG;
+                  m.headers[propId] = qp::com::ToU16(value);
+                  return S_OK;
+                });
 }
 
 HRESULT MessageObj::GetFilename(LONG bodyHandle, BSTR* fileName) {
   if (!ClearOut(fileName)) return E_POINTER;
-  return OnMessage(Line("IOEMessage.GetFilename", bodyHandle), [&](SimulatorState&, Message& m) {
-    const MimePart* p = m.Part(bodyHandle);
+  return OnMessage(Line("IOEMessage.GetFilename", bodyHandle), [&](SimulatorState&, const StoredMessage& m) {
+    const StoredPart p = m.Part(bodyHandle);
     if (!p) return E_INVALIDARG;
-    *fileName = NewBstr(FromUtf8Lossy(p->fileName));
+    *fileName = NewBstr(FromUtf8Lossy(p.FileName()));
     return S_OK;
   });
 }
 
 HRESULT MessageObj::IsAttachment(LONG bodyHandle, LONG* result) {
   if (!ClearOut(result)) return E_POINTER;
-  return OnMessage(Line("IOEMessage.IsAttachment", bodyHandle), [&](SimulatorState&, Message& m) {
-    const MimePart* p = m.Part(bodyHandle);
+  return OnMessage(Line("IOEMessage.IsAttachment", bodyHandle), [&](SimulatorState&, const StoredMessage& m) {
+    const StoredPart p = m.Part(bodyHandle);
     if (!p) return E_INVALIDARG;
     *result = p->Attachment() ? 1 : 0;
     return S_OK;
@@ -297,17 +317,17 @@ HRESULT MessageObj::IsAttachment(LONG bodyHandle, LONG* result) {
 
 HRESULT MessageObj::GetBodySize(LONG bodyHandle, LONG* bytes) {
   if (!ClearOut(bytes)) return E_POINTER;
-  return OnMessage(Line("IOEMessage.GetBodySize", bodyHandle), [&](SimulatorState&, Message& m) {
-    const MimePart* p = m.Part(bodyHandle);
+  return OnMessage(Line("IOEMessage.GetBodySize", bodyHandle), [&](SimulatorState&, const StoredMessage& m) {
+    const StoredPart p = m.Part(bodyHandle);
     if (!p) return E_INVALIDARG;
-    *bytes = static_cast<LONG>(ToUtf8(p->text).size() + p->bytes.size());
+    *bytes = static_cast<LONG>(ToUtf8(p.Text()).size() + p.Bytes().size());
     return S_OK;
   });
 }
 
 HRESULT MessageObj::InsertBody(LONG bodyHandle, LONG location, LONG* newHandle) {
   if (!ClearOut(newHandle)) return E_POINTER;
-  return OnMessage(Line("IOEMessage.InsertBody", bodyHandle, location), [&](SimulatorState&, Message& m) {
+  return OnEdit(Line("IOEMessage.InsertBody", bodyHandle, location), [&](SimulatorState&, Message& m) {
     // A new empty text part as the last child of a multipart part.
     MimePart* p = m.Part(bodyHandle);
     if (!p || !p->Multipart()) return E_INVALIDARG;
@@ -317,7 +337,7 @@ HRESULT MessageObj::InsertBody(LONG bodyHandle, LONG location, LONG* newHandle) 
 }
 
 HRESULT MessageObj::DeleteBody(LONG bodyHandle) {
-  return OnMessage(Line("IOEMessage.DeleteBody", bodyHandle), [&](SimulatorState&, Message& m) {
+  return OnEdit(Line("IOEMessage.DeleteBody", bodyHandle), [&](SimulatorState&, Message& m) {
     MimePart* p = m.Part(bodyHandle);
     if (!p || !p->parent) return E_INVALIDARG;  // the root stays
     std::vector<int> doomed{bodyHandle};
@@ -334,50 +354,50 @@ HRESULT MessageObj::DeleteBody(LONG bodyHandle) {
 
 HRESULT MessageObj::GetSource(BSTR* source) {
   if (!ClearOut(source)) return E_POINTER;
-  return OnMessage(Line("IOEMessage.GetSource"), [&](SimulatorState&, Message& m) {
+  return OnMessage(Line("IOEMessage.GetSource"), [&](SimulatorState&, const StoredMessage& m) {
     std::u16string text = u"Subject: " + m.Header(header::Subject) + u"\r\nFrom: " + m.Header(header::From) +
                           u"\r\nTo: " + m.Header(header::To) + u"\r\n\r\n";
-    if (const MimePart* p = m.Part(m.FindTextPart("plain"))) text += p->text;
+    if (const StoredPart p = m.Part(m.FindTextPart("plain"))) text += p.Text();
     *source = NewBstr(text);
     return S_OK;
   });
 }
 
 HRESULT MessageObj::SetMarkOn() {
-  return OnMessage(Line("IOEMessage.SetMarkOn"), [&](SimulatorState& s, Message& m) {
-    s.store().SetMarked(m.id, true);
+  return OnMessage(Line("IOEMessage.SetMarkOn"), [&](SimulatorState& s, const StoredMessage& m) {
+    s.store().SetMarked(m.Id(), true);
     return S_OK;
   });
 }
 
 HRESULT MessageObj::SetMarkOff() {
-  return OnMessage(Line("IOEMessage.SetMarkOff"), [&](SimulatorState& s, Message& m) {
-    s.store().SetMarked(m.id, false);
+  return OnMessage(Line("IOEMessage.SetMarkOff"), [&](SimulatorState& s, const StoredMessage& m) {
+    s.store().SetMarked(m.Id(), false);
     return S_OK;
   });
 }
 
 HRESULT MessageObj::IsMarked(LONG* result) {
   if (!ClearOut(result)) return E_POINTER;
-  return OnMessage(Line("IOEMessage.IsMarked"), [&](SimulatorState&, Message& m) {
-    *result = m.marked ? 1 : 0;
+  return OnMessage(Line("IOEMessage.IsMarked"), [&](SimulatorState&, const StoredMessage& m) {
+    *result = m.Marked() ? 1 : 0;
     return S_OK;
   });
 }
 
 HRESULT MessageObj::IsUnread(LONG* result) {
   if (!ClearOut(result)) return E_POINTER;
-  return OnMessage(Line("IOEMessage.IsUnread"), [&](SimulatorState&, Message& m) {
-    *result = m.unread ? 1 : 0;
+  return OnMessage(Line("IOEMessage.IsUnread"), [&](SimulatorState&, const StoredMessage& m) {
+    *result = m.Unread() ? 1 : 0;
     return S_OK;
   });
 }
 
 HRESULT MessageObj::MarkAsRead() {
-  return OnMessage(Line("IOEMessage.MarkAsRead"), [&](SimulatorState& s, Message& m) {
-    if (m.unread == false) return S_OK;
-    const int folderId = m.folderId;
-    s.store().SetUnread(m.id, false);
+  return OnMessage(Line("IOEMessage.MarkAsRead"), [&](SimulatorState& s, const StoredMessage& m) {
+    if (m.Unread() == false) return S_OK;
+    const int folderId = m.FolderId();
+    s.store().SetUnread(m.Id(), false);
     s.Post([&s, folderId] {
       s.FireFolderManagers(oeapi::dispids::OEFolderManager::OnFolderUnreadChanged, "OnFolderUnreadChanged",
                            {folderId});
@@ -387,10 +407,10 @@ HRESULT MessageObj::MarkAsRead() {
 }
 
 HRESULT MessageObj::MarkAsUnread() {
-  return OnMessage(Line("IOEMessage.MarkAsUnread"), [&](SimulatorState& s, Message& m) {
-    if (m.unread == true) return S_OK;
-    const int folderId = m.folderId;
-    s.store().SetUnread(m.id, true);
+  return OnMessage(Line("IOEMessage.MarkAsUnread"), [&](SimulatorState& s, const StoredMessage& m) {
+    if (m.Unread() == true) return S_OK;
+    const int folderId = m.FolderId();
+    s.store().SetUnread(m.Id(), true);
     s.Post([&s, folderId] {
       s.FireFolderManagers(oeapi::dispids::OEFolderManager::OnFolderUnreadChanged, "OnFolderUnreadChanged",
                            {folderId});
@@ -401,10 +421,10 @@ HRESULT MessageObj::MarkAsUnread() {
 
 HRESULT MessageObj::MoveToFolder(LONG folderId, oeapi::IOEMessage** moved) {
   if (!ClearOut(moved)) return E_POINTER;
-  return OnMessage(Line("IOEMessage.MoveToFolder", folderId), [&](SimulatorState& s, Message& m) {
+  return OnMessage(Line("IOEMessage.MoveToFolder", folderId), [&](SimulatorState& s, const StoredMessage& m) {
     if (!s.store().FindFolder(folderId) || folderId == Store::kRootId) return E_INVALIDARG;
-    const int id = m.id;
-    if (m.folderId != folderId) s.store().MoveMessage(id, folderId);
+    const int id = m.Id();
+    if (m.FolderId() != folderId) s.store().MoveMessage(id, folderId);
     *moved = qp::com::Make<MessageObj>(link_, id).detach();
     return S_OK;
   });
@@ -420,8 +440,8 @@ HRESULT MessageObj::GetReplyTo(BSTR* replyTo) {
 
 HRESULT MessageObj::GetInternetMessageID(BSTR* messageId) {
   if (!ClearOut(messageId)) return E_POINTER;
-  return OnMessage(Line("IOEMessage.GetInternetMessageID"), [&](SimulatorState&, Message& m) {
-    std::string id = std::to_string(m.id);
+  return OnMessage(Line("IOEMessage.GetInternetMessageID"), [&](SimulatorState&, const StoredMessage& m) {
+    std::string id = std::to_string(m.Id());
     id.insert(id.begin(), '<');
     id.append("@store.sim>");
     *messageId = NewBstr(FromUtf8Lossy(id));
@@ -431,40 +451,41 @@ HRESULT MessageObj::GetInternetMessageID(BSTR* messageId) {
 
 HRESULT MessageObj::GetReceivedDate(BSTR* date) {
   if (!ClearOut(date)) return E_POINTER;
-  return OnMessage(Line("IOEMessage.GetReceivedDate"), [&](SimulatorState&, Message& m) {
-    *date = NewBstr(m.date);
+  return OnMessage(Line("IOEMessage.GetReceivedDate"), [&](SimulatorState&, const StoredMessage& m) {
+    *date = NewBstr(m.Date());
     return S_OK;
   });
 }
 
 HRESULT MessageObj::IsDownloaded(LONG* result) {
   if (!ClearOut(result)) return E_POINTER;
-  return OnMessage(Line("IOEMessage.IsDownloaded"), [&](SimulatorState&, Message&) {
+  return OnMessage(Line("IOEMessage.IsDownloaded"), [&](SimulatorState&, const StoredMessage&) {
     *result = 1;
     return S_OK;
   });
 }
 
 HRESULT MessageObj::Delete(LONG permanent) {
-  return OnMessage(Line("IOEMessage.Delete", permanent), [&](SimulatorState& s, Message& m) {
-    DeleteStoredMessage(s, m.id, permanent != 0);
+  return OnMessage(Line("IOEMessage.Delete", permanent), [&](SimulatorState& s, const StoredMessage& m) {
+    DeleteStoredMessage(s, m.Id(), permanent != 0);
     return S_OK;
   });
 }
 
 HRESULT MessageObj::CloneToFolder(LONG folderId, oeapi::IOEMessage** copy) {
   if (!ClearOut(copy)) return E_POINTER;
-  return OnMessage(Line("IOEMessage.CloneToFolder", folderId), [&](SimulatorState& s, Message& m) {
-    if (!s.store().FindFolder(folderId) || folderId == Store::kRootId) return E_INVALIDARG;
-    const int id = s.store().CloneMessage(m.id, folderId);
-    *copy = qp::com::Make<MessageObj>(link_, id).detach();
-    return S_OK;
-  });
+  return OnMessage(Line("IOEMessage.CloneToFolder", folderId),
+                   [&](SimulatorState& s, const StoredMessage& m) {
+                     if (!s.store().FindFolder(folderId) || folderId == Store::kRootId) return E_INVALIDARG;
+                     const int id = s.store().CloneMessage(m.Id(), folderId);
+                     *copy = qp::com::Make<MessageObj>(link_, id).detach();
+                     return S_OK;
+                   });
 }
 
 HRESULT MessageObj::Commit() {
-  return OnMessage(Line("IOEMessage.Commit"), [&](SimulatorState& s, Message& m) {
-    s.store().Commit(m.id);
+  return OnMessage(Line("IOEMessage.Commit"), [&](SimulatorState& s, const StoredMessage& m) {
+    s.store().Commit(m.Id());
     return S_OK;
   });
 }

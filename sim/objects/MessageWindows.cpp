@@ -45,15 +45,15 @@ ComPtr<oeapi::IOEMsgWnd> SimulatorState::WindowObject(long msgWndId) {
 long SimulatorState::OpenWindow(MsgWndKind kind, int msgId) {
   WindowData w;
   w.kind = kind;
-  if (const Message* m = msgId ? store().FindMessage(msgId) : nullptr) {
-    w.msgId = m->id;
-    w.folderId = m->folderId;
+  if (const StoredMessage m = msgId ? store().FindMessage(msgId) : StoredMessage()) {
+    w.msgId = m->Id();
+    w.folderId = m->FolderId();
     w.subject = m->Header(header::Subject);
     w.to = m->Header(header::To);
     w.cc = m->Header(header::Cc);
-    if (const MimePart* text = m->Part(m->FindTextPart("plain"))) w.body = text->text;
-    if (const MimePart* html = m->Part(m->FindTextPart("html")))
-      w.html = html->text;
+    if (const StoredPart text = m->Part(m->FindTextPart("plain"))) w.body = text->Text();
+    if (const StoredPart html = m->Part(m->FindTextPart("html")))
+      w.html = html->Text();
     else
       w.html = TextToHtml(w.body);
   }
@@ -83,9 +83,9 @@ bool SimulatorState::SendWindow(long msgWndId) {
   }
   Message sentMessage;
   int keepId = 0;
-  if (const Message* m = w->msgId ? store().FindMessage(w->msgId) : nullptr) {
-    sentMessage = *m;
-    keepId = m->id;
+  if (const StoredMessage m = w->msgId ? store().FindMessage(w->msgId) : StoredMessage()) {
+    sentMessage = m->ToMessage();
+    keepId = m->Id();
   }
   sentMessage.headers[header::Subject] = w->subject;
   sentMessage.headers[header::NormalizedSubject] = NormalizeSubject(w->subject);
@@ -130,8 +130,8 @@ void SimulatorState::SetCurrentFolder(int folderId, bool fire) {
 void SimulatorState::SetSelection(std::vector<int> ids, bool fire) {
   std::vector<int> kept;
   for (int id : ids) {
-    const Message* m = store().FindMessage(id);
-    if (m && m->folderId == currentFolder_ && std::find(kept.begin(), kept.end(), id) == kept.end())
+    const StoredMessage m = store().FindMessage(id);
+    if (m && m->FolderId() == currentFolder_ && std::find(kept.begin(), kept.end(), id) == kept.end())
       kept.push_back(id);
   }
   const int oldFirst = selection_.empty() ? -1 : selection_.front();
@@ -145,17 +145,17 @@ void SimulatorState::SetSelection(std::vector<int> ids, bool fire) {
 
 long SimulatorState::OpenSelected() {
   if (selection_.empty()) return 0;
-  const Message* m = store().FindMessage(selection_.front());
+  const StoredMessage m = store().FindMessage(selection_.front());
   if (!m) return 0;
-  return OpenWindow(WindowKindFor(*m), m->id);
+  return OpenWindow(WindowKindFor(*m), m->Id());
 }
 
 void SimulatorState::SendStored(int folderId, int msgId) {
-  const Message* m = store().FindMessage(msgId);
-  if (!m || m->folderId != folderId) return;
+  const StoredMessage m = store().FindMessage(msgId);
+  if (!m || m->FolderId() != folderId) return;
   const Folder* from = store().FindFolder(folderId);
   const Folder* sentItems = store().FindByKind(FolderKind::SentItems);
-  Message copy = *m;
+  Message copy = m->ToMessage();
   copy.state &= ~kStateUnsent;
   JournalEvent("host", "SentStored", {folderId, msgId});
   if (sentItems) sent_.push_back(store().AddMessage(sentItems->id, std::move(copy)));

@@ -185,6 +185,8 @@ class MessageObj final : public ComObject<MessageObj, Dispatchless<oeapi::IOEMes
   ~MessageObj() override = default;
   template <class L, class F>
   HRESULT OnMessage(const L& line, F&& body) noexcept;
+  template <class L, class F>
+  HRESULT OnEdit(const L& line, F&& body) noexcept;  // body edits a copy, which is stored on S_OK
   HRESULT HeaderText(const char* op, int property, BSTR* out) noexcept;
   LinkPtr link_;
   int msgId_;

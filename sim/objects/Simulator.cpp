@@ -95,7 +95,7 @@ long Simulator::OpenSelectedMessage() {
 }
 
 long Simulator::OpenMessage(int msgId) {
-  const Message* m = store_->FindMessage(msgId);
+  const StoredMessage m = store_->FindMessage(msgId);
   if (!m) throw StoreError("no message " + std::to_string(msgId));
   const long id = state_->OpenWindow(WindowKindFor(*m), msgId);
   state_->DeliverPending();
@@ -209,12 +209,12 @@ std::vector<MessageView> Simulator::MessageList() const {
   const Folder* f = store_->FindFolder(state_->CurrentFolder());
   if (!f) return out;
   for (int id : f->messages) {
-    const Message* m = store_->FindMessage(id);
+    const StoredMessage m = store_->FindMessage(id);
     MessageView v;
     v.id = id;
     v.subject = m->Header(header::Subject);
     v.from = m->Header(header::From);
-    v.state = m->state;
+    v.state = m->State();
     v.selected = std::ranges::find(state_->Selection(), id) != state_->Selection().end();
     out.push_back(std::move(v));
   }

@@ -17,8 +17,8 @@ namespace sim {
 enum MenuSet : int { kMainMenus = 0, kReadMenus = 1, kComposeMenus = 2 };
 
 // How a stored message opens: an unsent one as a compose window.
-inline MsgWndKind WindowKindFor(const Message& message) {
-  return (message.state & kStateUnsent) ? MsgWndKind::Compose : MsgWndKind::Read;
+inline MsgWndKind WindowKindFor(const StoredMessage& message) {
+  return (message.State() & kStateUnsent) ? MsgWndKind::Compose : MsgWndKind::Read;
 }
 
 // An OEAPI wndType argument (1 read, 2 compose); nullopt for any other value.

@@ -102,8 +102,8 @@ const CommandRow kCommands[] = {
        std::vector<int> ids;
        for (const auto& ref : c.messages) ids.push_back(r.MessageId(ref, r.Sim().CurrentFolderId()));
        for (int id : ids) {
-         const Message* m = r.Sim().GetStore().FindMessage(id);
-         if (m && m->folderId != r.Sim().CurrentFolderId())
+         const StoredMessage m = r.Sim().GetStore().FindMessage(id);
+         if (m && m->FolderId() != r.Sim().CurrentFolderId())
            throw StepError("message #" + std::to_string(id) + " is not in the current folder");
        }
        r.Sim().SelectMessages(ids);
@@ -245,7 +245,7 @@ const CommandRow kCommands[] = {
        if (!c.to.empty()) message.headers[header::To] = U16(c.to);
        MimePart body;
        body.text = U16(c.body);
-       message.parts.push_back(body);
+       message.AddPart(0, std::move(body));
        int id = r.Sim().ReceiveMessage(folderId, std::move(message));
        r.TheHost().Print("host: message #" + std::to_string(id) + " " + Q(c.words[0]) + " received");
      },
@@ -454,8 +454,9 @@ const ExpectRow kExpectations[] = {
      [](Runner& r, const Command& c) -> Outcome {
        int folderId = r.Folder(c.folder);
        const MessageRef& ref = c.messages[0];
-       const Message* byId = ref.id ? r.Sim().GetStore().FindMessage(ref.id) : nullptr;
-       bool present = ref.id ? byId && byId->folderId == folderId : r.FindSubject(ref.subject, folderId) != 0;
+       const StoredMessage byId = ref.id ? r.Sim().GetStore().FindMessage(ref.id) : StoredMessage();
+       bool present =
+           ref.id ? byId && byId->FolderId() == folderId : r.FindSubject(ref.subject, folderId) != 0;
        return Presence(
            present, c.expect.negated,
            std::string(c.expect.negated ? "no message " : "a message ") + Named(ref) + " in " + Q(c.folder),
@@ -594,7 +595,7 @@ const ExpectRow kExpectations[] = {
        const MessageRef& ref = c.messages[0];
        const std::u16string subject = U16(ref.subject);
        bool present = std::any_of(sent.begin(), sent.end(), [&](int id) {
-         const Message* m = r.Sim().GetStore().FindMessage(id);
+         const StoredMessage m = r.Sim().GetStore().FindMessage(id);
          return ref.id ? id == ref.id : (m && m->Header(header::Subject) == subject);
        });
        return Presence(present, c.expect.negated,

@@ -137,7 +137,7 @@ int Runner::FindSubject(const std::string& subject, int folderId) {
     const auto* folder = store.FindFolder(id);
     if (!folder) return 0;
     for (int msgId : folder->messages) {
-      const Message* m = store.FindMessage(msgId);
+      const StoredMessage m = store.FindMessage(msgId);
       if (m && m->Header(header::Subject) == wanted) return msgId;
     }
     return 0;
@@ -278,7 +278,7 @@ std::string Runner::SubjectsIn(int folderId) {
   std::string text;
   for (int id : folder->messages) {
     if (!text.empty()) text += ", ";
-    const Message* m = store.FindMessage(id);
+    const StoredMessage m = store.FindMessage(id);
     text += '#';
     text += std::to_string(id);
     text += ' ';
@@ -291,7 +291,7 @@ std::string Runner::MessageList(const std::vector<int>& ids) {
   std::string text;
   for (int id : ids) {
     if (!text.empty()) text += ", ";
-    const Message* m = Sim().GetStore().FindMessage(id);
+    const StoredMessage m = Sim().GetStore().FindMessage(id);
     text += '#';
     text += std::to_string(id);
     if (m) {

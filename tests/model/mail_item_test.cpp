@@ -145,9 +145,11 @@ TEST_F(MailItemTest, SettersWriteThePartAndKeepTheCacheOnlyWhenOEAPITookTheText)
   item->SetHTMLBody(u"<p>Привет</p>");
   EXPECT_EQ(item->BodyCache(), u"Привет");
   EXPECT_EQ(item->HTMLBodyCache(), u"<p>Привет</p>");
-  const sim::Message& stored = *Store().FindMessage(id);
-  EXPECT_EQ(stored.Part(stored.FindTextPart("plain"))->text, u"Привет");
-  EXPECT_EQ(stored.Part(stored.FindTextPart("html"))->text, u"<p>Привет</p>");
+  {
+    const sim::StoredMessage stored = Store().FindMessage(id);
+    EXPECT_EQ(stored.Part(stored.FindTextPart("plain")).Text(), u"Привет");
+    EXPECT_EQ(stored.Part(stored.FindTextPart("html")).Text(), u"<p>Привет</p>");
+  }
 
   // A refused write keeps the earlier cache; a message that cannot be had gives the last text.
   simulator->GetFaults().AnswerNothing("IOEMessage.SetBodyText");
@@ -157,7 +159,8 @@ TEST_F(MailItemTest, SettersWriteThePartAndKeepTheCacheOnlyWhenOEAPITookTheText)
   item->ReleaseMessage();
   EXPECT_EQ(item->GetBody(), u"Привет");
   EXPECT_EQ(item->GetBodyLength(), 0);
-  EXPECT_EQ(stored.Part(stored.FindTextPart("plain"))->text, u"Привет");
+  const sim::StoredMessage stored = Store().FindMessage(id);
+  EXPECT_EQ(stored.Part(stored.FindTextPart("plain")).Text(), u"Привет");
 }
 
 TEST_F(MailItemTest, WindowsMailClearsTheSelectionOfAChangedSelectedMessageAndSaveSelectsItAgain) {
@@ -202,10 +205,10 @@ TEST_F(MailItemTest, SetSubjectLeavesTheCopysIdInTheItemAndDeletesTheOriginal) {
   TzebOEMailItem* item = Item(kFolder, id);
   item->SetSubject(u"Новая тема");
   EXPECT_NE(item->MsgId(), id);
-  EXPECT_EQ(Store().FindMessage(id), nullptr);
-  const sim::Message* copy = Store().FindMessage(item->MsgId());
-  ASSERT_NE(copy, nullptr);
-  EXPECT_EQ(copy->folderId, kFolder);
+  EXPECT_FALSE(Store().FindMessage(id));
+  const sim::StoredMessage copy = Store().FindMessage(item->MsgId());
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(copy.FolderId(), kFolder);
   EXPECT_EQ(copy->Header(sim::header::Subject), u"Новая тема");
   EXPECT_EQ(item->GetSubject(), u"Новая тема");
   // The list's lookup follows the new id.
@@ -222,7 +225,7 @@ TEST_F(MailItemTest, AFailingCopyDeletesNothing) {
     simulator->GetFaults().AnswerNothing(failing);
     item->SetSubject(u"changed");
     EXPECT_EQ(item->MsgId(), id);
-    EXPECT_NE(Store().FindMessage(id), nullptr);
+    EXPECT_TRUE(Store().FindMessage(id));
     simulator->GetFaults().Clear();
     StopModel();
   }
@@ -248,14 +251,14 @@ TEST_F(MailItemTest, SendFreesTheItemOfAKindFiveFolderOnly) {
   StartModel();
   Item(kFolder, kept)->Send();
   EXPECT_NE(Item(kFolder, kept), nullptr);
-  EXPECT_NE(Store().FindMessage(kept), nullptr);
+  EXPECT_TRUE(Store().FindMessage(kept));
 
   zeb::TzebOEItems* draftItems = Folder(drafts)->MailItems();
   ASSERT_EQ(draftItems->Count(), 1);
   draftItems->Items(1)->Send();
   EXPECT_EQ(draftItems->Count(), 0);
   EXPECT_EQ(draftItems->FindByMsgId(draft), nullptr);
-  EXPECT_EQ(Store().FindMessage(draft), nullptr);
+  EXPECT_FALSE(Store().FindMessage(draft));
   EXPECT_EQ(simulator->SentMessages().size(), 2u);
 }
 
@@ -268,9 +271,9 @@ TEST_F(MailItemTest, StateAndMarksGoThroughTheMessage) {
   EXPECT_TRUE(Item(kFolder, sent)->CanBeSentAgain());
   EXPECT_FALSE(Item(kFolder, pending)->CanBeSentAgain());
   Item(kFolder, sent)->SetMark(true);
-  EXPECT_TRUE(Store().FindMessage(sent)->marked);
+  EXPECT_TRUE(Store().FindMessage(sent).Marked());
   Item(kFolder, sent)->SetMark(false);
-  EXPECT_FALSE(Store().FindMessage(sent)->marked);
+  EXPECT_FALSE(Store().FindMessage(sent).Marked());
 }
 
 // Without its message (OEAPI's folder or message lookup answers nothing) an item does nothing and gives
@@ -297,7 +300,7 @@ TEST_F(MailItemTest, AnItemWhoseMessageCannotBeFetchedDoesNothing) {
     EXPECT_EQ(item->MsgId(), id);
     EXPECT_TRUE(simulator->GetJournal().Filter("IOEMessage").empty());
     EXPECT_TRUE(simulator->GetJournal().Filter("IOEAPIObj.SendStoredMessage").empty());
-    EXPECT_NE(Store().FindMessage(id), nullptr);
+    EXPECT_TRUE(Store().FindMessage(id));
     simulator->GetFaults().Clear();
     StopModel();
   }
@@ -361,7 +364,7 @@ TEST_F(MailItemTest, ItemEventsReleaseTheMessageAndReportHandlerExceptions) {
   items->DeleteItem(items->FindByMsgId(doomed));
   EXPECT_EQ(listener.seen, (std::vector<std::string>{"list 1", "list 2"}));
   EXPECT_EQ(items->Count(), 1);
-  EXPECT_NE(Store().FindMessage(doomed), nullptr);  // the item goes, the stored message stays
+  EXPECT_TRUE(Store().FindMessage(doomed));  // the item goes, the stored message stays
   const std::vector<std::string> expected{"+ TzebOEItems.DoItemChange",     "+ TzebOECOMAddInModule.DoError",
                                           "- TzebOECOMAddInModule.DoError", "- TzebOEItems.DoItemChange",
                                           "+ TzebOEItems.DoItemRemove",     "- TzebOEItems.DoItemRemove"};

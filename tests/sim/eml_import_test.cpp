@@ -63,7 +63,7 @@ TEST_F(EmlImportTest, WindowsShowTheTextARealClientShows) {
     const std::u16string body = WindowBody(ids[i]);
     EXPECT_EQ(body.substr(0, rows[i].body.size()), rows[i].body) << ToUtf8(body);
     if (!rows[i].elsewhere.empty()) {
-      EXPECT_TRUE(HasPartWith(*simulator->GetStore().FindMessage(ids[i]), rows[i].elsewhere));
+      EXPECT_TRUE(HasPartWith(simulator->GetStore().FindMessage(ids[i])->ToMessage(), rows[i].elsewhere));
     }
   }
 }
@@ -72,14 +72,14 @@ TEST_F(EmlImportTest, HeadersKeepNamesEncodingsAndMinutes) {
   const std::vector<int> ids = ImportFixtures();
   ASSERT_EQ(ids.size(), 9u);
   const Store& store = simulator->GetStore();
-  const Message& report = *store.FindMessage(ids[3]);
+  const Message report = store.FindMessage(ids[3])->ToMessage();
   EXPECT_EQ(report.Header(header::From), u"Mail Delivery System");
-  const Message& german = *store.FindMessage(ids[6]);
+  const Message german = store.FindMessage(ids[6])->ToMessage();
   EXPECT_EQ(german.Header(header::Subject), u"Gr\u00fc\u00dfe aus M\u00fcnchen");
   EXPECT_NE(german.Header(header::From).find(u"J\u00f6rg M\u00fcller"), std::u16string::npos);
   EXPECT_NE(german.date.find(u"00:01:00"), std::u16string::npos) << ToUtf8(german.date);
   EXPECT_EQ(german.parts.front().contentType + "/" + german.parts.front().contentSubtype, "text/plain");
-  const Message& inlineText = *store.FindMessage(ids[5]);
+  const Message inlineText = store.FindMessage(ids[5])->ToMessage();
   EXPECT_EQ(inlineText.parts.front().fileName, "notes.txt");
   EXPECT_FALSE(inlineText.parts.front().Attachment());
 }
@@ -90,7 +90,7 @@ TEST_F(EmlImportTest, BinaryAttachmentsKeepTheirBytes) {
   std::string expected;
   for (int copy = 0; copy < 4; ++copy)
     for (int b = 0; b < 256; ++b) expected += static_cast<char>(b);
-  const Message& scan = *simulator->GetStore().FindMessage(ids[8]);
+  const Message scan = simulator->GetStore().FindMessage(ids[8])->ToMessage();
   ASSERT_EQ(scan.parts.size(), 3u);
   EXPECT_EQ(scan.parts[2].fileName, "scan.bin");
   EXPECT_TRUE(scan.parts[2].Attachment());
@@ -107,8 +107,8 @@ TEST(EmlRoundTripTest, EveryImportedMessageLoadsBackFieldForField) {
     const Store again = ParseStore(written, "again.json");
     for (int id : ids) {
       SCOPED_TRACE(id);
-      ASSERT_NE(again.FindMessage(id), nullptr);
-      EXPECT_EQ(*again.FindMessage(id), *store.FindMessage(id));
+      ASSERT_TRUE(again.FindMessage(id));
+      EXPECT_EQ(again.FindMessage(id)->ToMessage(), store.FindMessage(id)->ToMessage());
     }
     EXPECT_EQ(StoreToJson(again), written);
   }

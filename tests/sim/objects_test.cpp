@@ -133,7 +133,7 @@ TEST_F(ObjectsTest, CloneCommitAndDeleteReachEveryMainObjectAfterTheCall) {
                                        {api::OnDatabaseChange, {0x104, 2, copyId, 0}}};
   EXPECT_EQ(a.Of(api::OnDatabaseChange), expected);
   EXPECT_EQ(b.Of(api::OnDatabaseChange), expected);
-  EXPECT_EQ(simulator->GetStore().FindMessage(copyId), nullptr);
+  EXPECT_FALSE(simulator->GetStore().FindMessage(copyId));
   LONG state = -1;
   EXPECT_EQ(copy->GetState(&state), E_FAIL);  // the object outlives its message
   EXPECT_EQ(state, 0);
@@ -220,7 +220,7 @@ TEST_F(ObjectsTest, SendRaisesSendThenClosedAndCancelSendKeepsTheWindow) {
   };
   EXPECT_FALSE(simulator->SendWindow(msgWndId));
   EXPECT_TRUE(simulator->MessageWindow(msgWndId).has_value());
-  EXPECT_EQ(simulator->GetStore().FindMessage(3)->folderId, 2);
+  EXPECT_EQ(simulator->GetStore().FindMessage(3)->FolderId(), 2);
   EXPECT_TRUE(events.Of(api::OnMsgWndClosed).empty());
 
   // A Send from inside the send event does not send twice.
@@ -241,10 +241,10 @@ TEST_F(ObjectsTest, SendRaisesSendThenClosedAndCancelSendKeepsTheWindow) {
   EXPECT_EQ(events.Events()[1], (Event{api::OnMsgWndClosed, {msgWndId, 0}}));
   EXPECT_EQ(kindWhileClosing, 2);
   EXPECT_FALSE(simulator->MessageWindow(msgWndId).has_value());
-  const Message* sent = simulator->GetStore().FindMessage(3);
-  ASSERT_NE(sent, nullptr);
-  EXPECT_EQ(sent->folderId, 4);
-  EXPECT_EQ(sent->state & kStateUnsent, 0);
+  const StoredMessage sent = simulator->GetStore().FindMessage(3);
+  ASSERT_TRUE(sent);
+  EXPECT_EQ(sent->FolderId(), 4);
+  EXPECT_EQ(sent->State() & kStateUnsent, 0);
   EXPECT_EQ(sent->Header(5), u"Finished reply");
   const auto db = events.Of(api::OnDatabaseChange);
   ASSERT_EQ(db.size(), 2u);
@@ -533,8 +533,8 @@ TEST_F(ObjectsTest, MessagePartsHeadersAndMarks) {
   message->SetBodyText(first, qp::com::ToBstr(u"No").get(), qp::com::ToBstr(u"text").get(),
                        qp::com::ToBstr(u"plain").get(), &written);
   EXPECT_EQ(written, 0);  // a container holds no text
-  const Message* stored = simulator->GetStore().FindMessage(2);
-  EXPECT_EQ(stored->Part(stored->FindTextPart("plain"))->text, u"Changed");
+  const StoredMessage stored = simulator->GetStore().FindMessage(2);
+  EXPECT_EQ(stored->Part(stored->FindTextPart("plain"))->Text(), u"Changed");
   message->SetMarkOn();
   LONG marked = 0, folderId = 0;
   message->IsMarked(&marked);
@@ -561,9 +561,9 @@ TEST_F(ObjectsTest, StoredMessagesAreSentToSentItems) {
   main->SendStoredMessage(2, inDrafts);  // not in that folder: nothing
   simulator->DeliverPendingEvents();
   ASSERT_EQ(simulator->SentMessages().size(), 2u);
-  for (int id : simulator->SentMessages()) EXPECT_EQ(simulator->GetStore().FindMessage(id)->folderId, 4);
-  EXPECT_NE(simulator->GetStore().FindMessage(inDrafts), nullptr);  // the caller deletes a sent draft
-  EXPECT_EQ(simulator->GetStore().FindMessage(inOutbox), nullptr);
+  for (int id : simulator->SentMessages()) EXPECT_EQ(simulator->GetStore().FindMessage(id)->FolderId(), 4);
+  EXPECT_TRUE(simulator->GetStore().FindMessage(inDrafts));  // the caller deletes a sent draft
+  EXPECT_FALSE(simulator->GetStore().FindMessage(inOutbox));
   // The compose window's own Send button.
   const long w = simulator->ComposeMessage();
   simulator->SetWindowSubject(w, u"Brand new");

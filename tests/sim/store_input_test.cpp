@@ -121,7 +121,7 @@ TEST(StoreInputTest, ByteContentsKeepEveryByte) {
   const int id = store.AddMessage(folder, m);
   const std::string written = StoreToJson(store);
   const Store again = ParseStore(written, "again.json");
-  EXPECT_EQ(again.FindMessage(id)->Part(handle)->bytes, all);
+  EXPECT_EQ(again.FindMessage(id)->Part(handle)->Bytes(), all);
   EXPECT_EQ(StoreToJson(again), written);
 }
 

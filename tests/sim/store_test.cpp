@@ -38,28 +38,28 @@ TEST(StoreTest, SampleStoreHasTheSpecialFoldersAndMessages) {
   ASSERT_EQ(projects->children, std::vector<int>{8});
   EXPECT_EQ(store.FindFolder(8)->name, u"Archive");
   EXPECT_EQ(store.FolderOrder(), (std::vector<int>{0, 2, 3, 4, 5, 6, 7, 8}));
-  EXPECT_EQ(store.FindMessage(3)->state, kStateUnsent);
+  EXPECT_EQ(store.FindMessage(3)->State(), kStateUnsent);
   EXPECT_EQ(store.FindMessage(1)->Header(header::Subject), u"Quarterly report");
   EXPECT_EQ(store.FindMessage(2)->Header(header::NormalizedSubject), u"Lunch on Friday?");
 }
 
 TEST(StoreTest, MultipartNavigationFollowsTheLocations) {
   const Store store = LoadStoreFile(kSamples + "/store.json");
-  const Message& m = *store.FindMessage(2);
+  const StoredMessage m = store.FindMessage(2);
   const int root = m.Navigate(0, 0);
   ASSERT_NE(root, 0);
   EXPECT_TRUE(m.Part(root)->Multipart());
   const int alternative = m.Navigate(root, 2);
-  EXPECT_EQ(m.Part(alternative)->contentSubtype, "alternative");
+  EXPECT_EQ(m.Part(alternative)->ContentSubtype(), "alternative");
   const int attachment = m.Navigate(alternative, 4);
-  EXPECT_EQ(m.Part(attachment)->fileName, "menu.pdf");
+  EXPECT_EQ(m.Part(attachment)->FileName(), "menu.pdf");
   EXPECT_EQ(m.Navigate(attachment, 4), 0);
   EXPECT_EQ(m.Navigate(attachment, 5), alternative);
   EXPECT_EQ(m.Navigate(alternative, 1), root);
   const int plain = m.FindTextPart("plain");
-  EXPECT_EQ(m.Part(plain)->text, u"Friday at noon works for me.\r\n");
+  EXPECT_EQ(m.Part(plain)->Text(), u"Friday at noon works for me.\r\n");
   EXPECT_EQ(m.Navigate(alternative, 2), plain);
-  EXPECT_EQ(m.Part(m.FindTextPart("html"))->contentType, "text");
+  EXPECT_EQ(m.Part(m.FindTextPart("html"))->ContentType(), "text");
   EXPECT_EQ(m.Navigate(12345, 2), 0);
 }
 
@@ -84,7 +84,7 @@ TEST(StoreTest, BadStoreFilesNameThePlace) {
       {"{\"folders\": [{\"name\": \"A\", \"messages\": [{\"id\": 4}, {\"id\": 4}]}]}",
        "bad.json: folders[0].messages[1].id: message id 4 is used twice"},
       {"{\"folders\": [{\"name\": \"A\", \"messages\": [{\"mime\": {\"type\": \"multipart/mixed\"}}]}]}",
-       "bad.json: folders[0].messages[0].mime.parts: a multipart part needs a non-empty array \"parts\""},
+       "bad.json: folders[0].messages[0].mime.parts: a multipart part needs an array \"parts\""},
       {"{\"folders\": [{\"name\": \"A\", \"messages\": [{\"mime\": {\"type\": \"text\"}}]}]}",
        "bad.json: folders[0].messages[0].mime.type: expected \"type/subtype\""},
       {"{\"folders\": [{\"name\": \"A\", \"folders\": [{\"name\": \"\"}]}]}",
@@ -107,7 +107,7 @@ TEST(StoreTest, WrittenStoreReadsBackTheSame) {
   const std::string once = StoreToJson(store);
   const Store again = ParseStore(once, "again.json");
   EXPECT_EQ(StoreToJson(again), once);
-  EXPECT_EQ(again.FindMessage(2)->parts.size(), store.FindMessage(2)->parts.size());
+  EXPECT_EQ(again.FindMessage(2)->PartCount(), store.FindMessage(2)->PartCount());
 }
 
 TEST(StoreTest, ChangesReportCodesAndParents) {
@@ -171,15 +171,15 @@ TEST(StoreTest, EmlFilesAreImportedInNameOrder) {
   const std::vector<int> ids = ImportEmlDirectory(store, 7, kSamples + "/eml");
   ASSERT_EQ(ids.size(), 2u);
   EXPECT_EQ(static_cast<int>(store.FindFolder(7)->messages.size()), before + 2);
-  const Message& plain = *store.FindMessage(ids[0]);
+  const StoredMessage plain = store.FindMessage(ids[0]);
   EXPECT_EQ(plain.Header(header::Subject), u"Plain text from a file");
   EXPECT_NE(plain.Header(header::From).find(u"ann@example.com"), std::u16string::npos);
-  EXPECT_EQ(plain.Part(plain.FindTextPart("plain"))->text, u"Grüße aus der Datei.\r\nSecond line.\r\n");
-  const Message& alt = *store.FindMessage(ids[1]);
+  EXPECT_EQ(plain.Part(plain.FindTextPart("plain"))->Text(), u"Grüße aus der Datei.\r\nSecond line.\r\n");
+  const StoredMessage alt = store.FindMessage(ids[1]);
   EXPECT_EQ(alt.Header(header::Subject), u"Café tonight");
-  EXPECT_TRUE(alt.parts.front().Multipart());
-  EXPECT_EQ(alt.Part(alt.FindTextPart("plain"))->text, u"Café at eight?");
-  EXPECT_NE(alt.Part(alt.FindTextPart("html"))->text.find(u"<b>eight</b>"), std::u16string::npos);
+  EXPECT_TRUE(alt.PartAt(0).Multipart());
+  EXPECT_EQ(alt.Part(alt.FindTextPart("plain"))->Text(), u"Café at eight?");
+  EXPECT_NE(alt.Part(alt.FindTextPart("html"))->Text().find(u"<b>eight</b>"), std::u16string::npos);
 }
 
 TEST(StoreTest, AFolderWithABadEmlFileAddsNothing) {
