@@ -120,7 +120,9 @@ class PartReader {
     part.contentType = media ? Lower(media) : "text";
     part.contentSubtype = subtype ? Lower(subtype) : "plain";
     const GPtr<GMimeContentType> bareText = BareText(object);
-    if (bareText) {
+    // A type or subtype left empty ("/plain", "text/") is no type: such content is plain text.
+    const bool unnamed = part.contentType.empty() || part.contentSubtype.empty();
+    if (bareText || (unnamed && !GMIME_IS_MULTIPART(object))) {
       part.contentType = "text";
       part.contentSubtype = "plain";
     }

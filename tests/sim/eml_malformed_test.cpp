@@ -1,0 +1,36 @@
+// Malformed .eml input the importer met under fuzzing: each imports into a message that a store file
+// written from it loads back unchanged.
+#include <gtest/gtest.h>
+
+#include "sim/Store.h"
+
+namespace sim {
+namespace {
+
+TEST(EmlMalformedTest, ImportedMessagesSurviveAStoreFile) {
+  const struct {
+    const char* name;
+    std::string eml;
+    std::string rootType;  // type/subtype of the root part after import
+  } cases[] = {
+      {"type without its primary type", "From: a@example.com\nContent-Type: /ext/plain\n\nbody\n", "text/plain"},
+      {"part type without its primary type",
+       "From: a@example.com\nContent-Type: multipart/mixed; boundary=b\n\n--b\nContent-Type: /html\n\nx\n--b--\n",
+       "multipart/mixed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Message message = ParseEml(c.eml, "malformed.eml");
+    ASSERT_FALSE(message.parts.empty());
+    EXPECT_EQ(message.parts.front().contentType + "/" + message.parts.front().contentSubtype, c.rootType);
+    Store store;
+    const int folder = store.CreateFolder(Store::kRootId, u"Inbox");
+    const int id = store.AddMessage(folder, std::move(message));
+    const Store again = ParseStore(StoreToJson(store), "again.json");
+    ASSERT_NE(again.FindMessage(id), nullptr);
+    EXPECT_EQ(*again.FindMessage(id), *store.FindMessage(id));
+  }
+}
+
+}  // namespace
+}  // namespace sim
