@@ -120,9 +120,11 @@ class PartReader {
     part.contentType = media ? Lower(media) : "text";
     part.contentSubtype = subtype ? Lower(subtype) : "plain";
     const GPtr<GMimeContentType> bareText = BareText(object);
-    // A type or subtype left empty ("/plain", "text/") is no type: such content is plain text.
-    const bool unnamed = part.contentType.empty() || part.contentSubtype.empty();
-    if (bareText || (unnamed && !GMIME_IS_MULTIPART(object))) {
+    // A type or subtype left empty ("/plain") is no type, nor is multipart one on content that could not
+    // be split into parts: such content is plain text.
+    const bool untyped = !GMIME_IS_MULTIPART(object) && (part.contentType.empty() || part.contentSubtype.empty() ||
+                                                         part.contentType == "multipart");
+    if (bareText || untyped) {
       part.contentType = "text";
       part.contentSubtype = "plain";
     }

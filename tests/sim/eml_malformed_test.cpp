@@ -17,6 +17,7 @@ TEST(EmlMalformedTest, ImportedMessagesSurviveAStoreFile) {
       {"part type without its primary type",
        "From: a@example.com\nContent-Type: multipart/mixed; boundary=b\n\n--b\nContent-Type: /html\n\nx\n--b--\n",
        "multipart/mixed"},
+      {"multipart type on content that is not split", "Content-Type:mu\rltipart/7", "text/plain"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -2,6 +2,7 @@
 #include "vcl/Streaming.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 
 #include "FormText.h"
@@ -437,6 +438,8 @@ std::u16string TReader::ReadWideString() {
 
 int TReader::ReadInteger() {
   if (value_->kind != detail::FormValue::Kind::Integer) Mismatch("an integer");
+  if (value_->integer < INT32_MIN || value_->integer > INT32_MAX)
+    Mismatch("an integer from -2147483648 to 2147483647");
   return static_cast<int>(value_->integer);
 }
 
