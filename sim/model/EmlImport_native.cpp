@@ -122,8 +122,9 @@ class PartReader {
     const GPtr<GMimeContentType> bareText = BareText(object);
     // A type or subtype left empty ("/plain") is no type, nor is multipart one on content that could not
     // be split into parts: such content is plain text.
-    const bool untyped = !GMIME_IS_MULTIPART(object) && (part.contentType.empty() || part.contentSubtype.empty() ||
-                                                         part.contentType == "multipart");
+    const bool untyped =
+        !GMIME_IS_MULTIPART(object) &&
+        (part.contentType.empty() || part.contentSubtype.empty() || part.contentType == "multipart");
     if (bareText || untyped) {
       part.contentType = "text";
       part.contentSubtype = "plain";

@@ -13,9 +13,11 @@ TEST(EmlMalformedTest, ImportedMessagesSurviveAStoreFile) {
     std::string eml;
     std::string rootType;  // type/subtype of the root part after import
   } cases[] = {
-      {"type without its primary type", "From: a@example.com\nContent-Type: /ext/plain\n\nbody\n", "text/plain"},
+      {"type without its primary type", "From: a@example.com\nContent-Type: /ext/plain\n\nbody\n",
+       "text/plain"},
       {"part type without its primary type",
-       "From: a@example.com\nContent-Type: multipart/mixed; boundary=b\n\n--b\nContent-Type: /html\n\nx\n--b--\n",
+       "From: a@example.com\nContent-Type: multipart/mixed; boundary=b\n\n--b\nContent-Type: "
+       "/html\n\nx\n--b--\n",
        "multipart/mixed"},
       {"multipart type on content that is not split", "Content-Type:mu\rltipart/7", "text/plain"},
   };

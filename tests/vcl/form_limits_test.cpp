@@ -26,8 +26,7 @@ TEST(FormLimitsTest, RefusesWhatCannotBeHeld) {
       {"lowest integer negated", Module("  Tag = -$8000000000000000\n"),
        "Line 2: expected an integer from -2147483648 to 2147483647 for TTestModule.Tag but found "
        "-9223372036854775808"},
-      {"design position beyond 32 bits",
-       Module("  object B: TTestBar\n    Left = 4294967296\n  end\n"),
+      {"design position beyond 32 bits", Module("  object B: TTestBar\n    Left = 4294967296\n  end\n"),
        "Line 3: expected an integer from -2147483648 to 2147483647 for TTestBar.Left but found the integer "
        "4294967296"},
       {"too many components", Module(Repeated("  object B: TTestBar\n  end\n", 1000)),

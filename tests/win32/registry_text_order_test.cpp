@@ -55,7 +55,8 @@ TEST_F(RegistryTextOrderTest, KeysInAnyOrderAndDeletionsComeOutInWindowsOrder) {
   EXPECT_EQ(SubkeyNames(key), (std::vector<std::string>{"a", "b", "c", "d"}));
   EXPECT_EQ(ValueNames(key), (std::vector<std::string>{"v0", "v2", "v1"}));
   DWORD data = 0, size = sizeof data;
-  ASSERT_EQ(RegQueryValueExA(key, "V1", nullptr, nullptr, reinterpret_cast<BYTE*>(&data), &size), ERROR_SUCCESS);
+  ASSERT_EQ(RegQueryValueExA(key, "V1", nullptr, nullptr, reinterpret_cast<BYTE*>(&data), &size),
+            ERROR_SUCCESS);
   EXPECT_EQ(data, 0x11u);
   EXPECT_EQ(RegQueryValueExA(key, "v3", nullptr, nullptr, nullptr, nullptr), ERROR_FILE_NOT_FOUND);
   // Deleting while enumerating, as a cleanup loop does, still sees every remaining value in place.

@@ -335,7 +335,8 @@ void TComponent::Notification(TComponent* component, TOperation operation) {
   const unsigned long long changes = componentsChanged_;
   for (TComponent* c : snapshot) {
     if (!c || c == component) continue;
-    if (componentsChanged_ != changes && std::find(components_.begin(), components_.end(), c) == components_.end())
+    if (componentsChanged_ != changes &&
+        std::find(components_.begin(), components_.end(), c) == components_.end())
       continue;
     c->Notification(component, operation);
   }

@@ -33,9 +33,8 @@ Key::~Key() {
 void Key::SettleSubkeys() const {
   if (!subkeysUnsettled_) return;
   std::erase_if(subkeys_, [](const std::unique_ptr<Key>& k) { return k->removed_; });
-  std::stable_sort(subkeys_.begin(), subkeys_.end(), [](const auto& a, const auto& b) {
-    return cp::CompareNoCase(a->Name(), b->Name()) < 0;
-  });
+  std::stable_sort(subkeys_.begin(), subkeys_.end(),
+                   [](const auto& a, const auto& b) { return cp::CompareNoCase(a->Name(), b->Name()) < 0; });
   subkeysUnsettled_ = false;
 }
 
@@ -71,8 +70,7 @@ Key* Key::FindSubkey(std::u16string_view name) const {
 Key* Key::AddSubkey(std::u16string name) {
   auto [it, added] = subkeyIndex_.try_emplace(Folded(name), nullptr);
   if (!added) return it->second;
-  if (!subkeys_.empty() && cp::CompareNoCase(subkeys_.back()->Name(), name) >= 0)
-    subkeysUnsettled_ = true;
+  if (!subkeys_.empty() && cp::CompareNoCase(subkeys_.back()->Name(), name) >= 0) subkeysUnsettled_ = true;
   it->second = subkeys_.emplace_back(std::make_unique<Key>(std::move(name))).get();
   return it->second;
 }

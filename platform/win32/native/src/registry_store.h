@@ -62,7 +62,7 @@ class Key {
   std::unordered_map<std::u16string, Key*> subkeyIndex_;  // case-folded name -> subkey
   mutable std::vector<Value> values_;
   mutable bool valuesUnsettled_ = false;
-  mutable std::vector<bool> valueRemoved_;                  // parallel to values_
+  mutable std::vector<bool> valueRemoved_;                    // parallel to values_
   mutable std::unordered_map<std::u16string, size_t> index_;  // case-folded name -> position in values_
 };
 
