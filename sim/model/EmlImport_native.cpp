@@ -168,6 +168,12 @@ class PartReader {
   const std::string& source_;
 };
 
+std::size_t FindNoCase(const std::string& text, std::string_view word, std::size_t from) {
+  const auto it = std::search(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(), word.begin(),
+                              word.end(), [](char a, char b) { return g_ascii_tolower(a) == b; });
+  return it == text.end() ? std::string::npos : static_cast<std::size_t>(it - text.begin());
+}
+
 // A header block that runs into the body without a blank line: the first line that is not a header (nor
 // a folded continuation) begins the body, as mail clients read it.
 std::string WithBlankLineAfterHeaders(const std::string& bytes) {
@@ -207,6 +213,14 @@ std::string SpacedDate(std::string date) {
 
 Message ParseEml(const std::string& bytes, const std::string& sourceName) {
   InitOnce();
+  // GMime holds the whole message and checks each delimiter line against every open multipart, so both
+  // are bounded before it starts: far above real mail, far below what would take minutes.
+  constexpr std::size_t kMaxBytes = 64 * 1024 * 1024;
+  constexpr std::size_t kMaxBoundaries = 10000;
+  if (bytes.size() > kMaxBytes) throw StoreError(sourceName + ": larger than 64 MB");
+  std::size_t boundaries = 0;
+  for (std::size_t at = 0; (at = FindNoCase(bytes, "boundary", at)) != std::string::npos; at += 8)
+    if (++boundaries > kMaxBoundaries) throw StoreError(sourceName + ": more than 10000 multipart boundaries");
   const std::string text = WithBlankLineAfterHeaders(bytes);
   GPtr<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(text.data(), text.size()));
   GPtr<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));

@@ -2,6 +2,8 @@
 // written from it loads back unchanged.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "sim/Store.h"
 
 namespace sim {
@@ -32,6 +34,31 @@ TEST(EmlMalformedTest, ImportedMessagesSurviveAStoreFile) {
     const Store again = ParseStore(StoreToJson(store), "again.json");
     ASSERT_NE(again.FindMessage(id), nullptr);
     EXPECT_EQ(*again.FindMessage(id), *store.FindMessage(id));
+  }
+}
+
+TEST(EmlMalformedTest, InputBeyondTheBoundsIsRefusedBeforeParsing) {
+  std::string nested = "From: a@example.com\nMIME-Version: 1.0\n";
+  for (int level = 0; level < 10001; ++level)
+    nested += "Content-Type: multipart/mixed; Boundary=\"b" + std::to_string(level) + "\"\n\n--b" +
+              std::to_string(level) + "\n";
+  const struct {
+    const char* name;
+    std::string eml;
+    std::string error;
+  } cases[] = {
+      {"too many multipart parts", nested, "big.eml: more than 10000 multipart boundaries"},
+      {"too large", "From: a@example.com\n\n" + std::string(64 * 1024 * 1024, 'x'),
+       "big.eml: larger than 64 MB"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      ParseEml(c.eml, "big.eml");
+      ADD_FAILURE() << "accepted";
+    } catch (const StoreError& e) {
+      EXPECT_EQ(std::string(e.what()), c.error);
+    }
   }
 }
 
