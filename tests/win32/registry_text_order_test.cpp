@@ -20,23 +20,15 @@ class RegistryTextOrderTest : public ::testing::Test {
   void TearDown() override { winsim::control::Reset(); }
 };
 
-std::vector<std::string> SubkeyNames(HKEY key) {
+// The names RegEnumValue (values) or RegEnumKeyEx lists, in its order.
+std::vector<std::string> Names(HKEY key, bool values) {
   std::vector<std::string> names;
   char name[256];
   for (DWORD i = 0;; ++i) {
     DWORD size = sizeof name;
-    if (RegEnumKeyExA(key, i, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-    names.emplace_back(name, size);
-  }
-  return names;
-}
-
-std::vector<std::string> ValueNames(HKEY key) {
-  std::vector<std::string> names;
-  char name[256];
-  for (DWORD i = 0;; ++i) {
-    DWORD size = sizeof name;
-    if (RegEnumValueA(key, i, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+    const LONG status = values ? RegEnumValueA(key, i, name, &size, nullptr, nullptr, nullptr, nullptr)
+                               : RegEnumKeyExA(key, i, name, &size, nullptr, nullptr, nullptr, nullptr);
+    if (status != ERROR_SUCCESS) break;
     names.emplace_back(name, size);
   }
   return names;
@@ -52,8 +44,8 @@ TEST_F(RegistryTextOrderTest, KeysInAnyOrderAndDeletionsComeOutInWindowsOrder) {
   ASSERT_EQ(winsim::control::ImportRegistryText(text), std::nullopt);
   HKEY key = nullptr;
   ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "T", 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
-  EXPECT_EQ(SubkeyNames(key), (std::vector<std::string>{"a", "b", "c", "d"}));
-  EXPECT_EQ(ValueNames(key), (std::vector<std::string>{"v0", "v2", "v1"}));
+  EXPECT_EQ(Names(key, false), (std::vector<std::string>{"a", "b", "c", "d"}));
+  EXPECT_EQ(Names(key, true), (std::vector<std::string>{"v0", "v2", "v1"}));
   DWORD data = 0, size = sizeof data;
   ASSERT_EQ(RegQueryValueExA(key, "V1", nullptr, nullptr, reinterpret_cast<BYTE*>(&data), &size),
             ERROR_SUCCESS);
@@ -61,9 +53,9 @@ TEST_F(RegistryTextOrderTest, KeysInAnyOrderAndDeletionsComeOutInWindowsOrder) {
   EXPECT_EQ(RegQueryValueExA(key, "v3", nullptr, nullptr, nullptr, nullptr), ERROR_FILE_NOT_FOUND);
   // Deleting while enumerating, as a cleanup loop does, still sees every remaining value in place.
   ASSERT_EQ(RegDeleteValueA(key, "v2"), ERROR_SUCCESS);
-  EXPECT_EQ(ValueNames(key), (std::vector<std::string>{"v0", "v1"}));
+  EXPECT_EQ(Names(key, true), (std::vector<std::string>{"v0", "v1"}));
   ASSERT_EQ(RegDeleteKeyA(key, "c"), ERROR_SUCCESS);
-  EXPECT_EQ(SubkeyNames(key), (std::vector<std::string>{"a", "b", "d"}));
+  EXPECT_EQ(Names(key, false), (std::vector<std::string>{"a", "b", "d"}));
   RegCloseKey(key);
   EXPECT_EQ(winsim::control::DumpRegistry(),
             "Windows Registry Editor Version 5.00\n\n"
