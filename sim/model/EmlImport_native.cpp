@@ -101,6 +101,8 @@ GPtr<GMimeContentType> BareText(GMimeObject* object) {
   return GPtr<GMimeContentType>(g_mime_content_type_parse(nullptr, ("text/plain" + std::string(c)).c_str()));
 }
 
+constexpr std::uintmax_t kMaxEmlBytes = 64 * 1024 * 1024;
+
 class PartReader {
  public:
   PartReader(Message& message, const std::string& source) : message_(message), source_(source) {}
@@ -215,12 +217,12 @@ Message ParseEml(const std::string& bytes, const std::string& sourceName) {
   InitOnce();
   // GMime holds the whole message and checks each delimiter line against every open multipart, so both
   // are bounded before it starts: far above real mail, far below what would take minutes.
-  constexpr std::size_t kMaxBytes = 64 * 1024 * 1024;
   constexpr std::size_t kMaxBoundaries = 10000;
-  if (bytes.size() > kMaxBytes) throw StoreError(sourceName + ": larger than 64 MB");
+  if (bytes.size() > kMaxEmlBytes) throw StoreError(sourceName + ": larger than 64 MB");
   std::size_t boundaries = 0;
   for (std::size_t at = 0; (at = FindNoCase(bytes, "boundary", at)) != std::string::npos; at += 8)
-    if (++boundaries > kMaxBoundaries) throw StoreError(sourceName + ": more than 10000 multipart boundaries");
+    if (++boundaries > kMaxBoundaries)
+      throw StoreError(sourceName + ": more than 10000 multipart boundaries");
   const std::string text = WithBlankLineAfterHeaders(bytes);
   GPtr<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(text.data(), text.size()));
   GPtr<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
@@ -272,6 +274,9 @@ std::vector<int> ImportEmlDirectory(Store& store, int folderId, const std::strin
   std::vector<Message> messages;
   for (const auto& file : files) {
     try {
+      std::error_code sizeError;
+      if (fs::file_size(file, sizeError) > kMaxEmlBytes && !sizeError)
+        throw StoreError(file.string() + ": larger than 64 MB");  // not read into memory first
       std::ifstream in(file, std::ios::binary);
       if (!in) throw StoreError(file.string() + ": cannot be opened");
       std::ostringstream bytes;

@@ -2,6 +2,9 @@
 // written from it loads back unchanged.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <random>
 #include <string>
 
 #include "sim/Store.h"
@@ -60,6 +63,25 @@ TEST(EmlMalformedTest, InputBeyondTheBoundsIsRefusedBeforeParsing) {
       EXPECT_EQ(std::string(e.what()), c.error);
     }
   }
+}
+
+TEST(EmlMalformedTest, AFileTooLargeIsRefusedAndTheOthersImported) {
+  namespace fs = std::filesystem;
+  const fs::path dir =
+      fs::temp_directory_path() / ("qp-sim-eml-big-" + std::to_string(std::random_device{}()));
+  fs::create_directories(dir);
+  std::ofstream(dir / "01-big.eml", std::ios::binary) << "From: a@example.com\n\n";
+  fs::resize_file(dir / "01-big.eml", 64 * 1024 * 1024 + 1);  // sparse: nothing is written
+  std::ofstream(dir / "02-small.eml", std::ios::binary) << "From: a@example.com\nSubject: small\n\nbody\n";
+  Store store;
+  const int folder = store.CreateFolder(Store::kRootId, u"A");
+  std::vector<std::string> refused;
+  const std::vector<int> ids = ImportEmlDirectory(store, folder, dir.string(), &refused);
+  fs::remove_all(dir);
+  ASSERT_EQ(ids.size(), 1u);
+  EXPECT_EQ(store.FindMessage(ids[0])->Header(header::Subject), u"small");
+  ASSERT_EQ(refused.size(), 1u);
+  EXPECT_NE(refused[0].find("01-big.eml: larger than 64 MB"), std::string::npos) << refused[0];
 }
 
 }  // namespace
