@@ -17,6 +17,18 @@ if(QP_SANITIZE)
   target_link_options(qp_build_flags INTERFACE ${_qp_san})
 endif()
 
+if(QP_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "QP_FUZZ needs clang (libFuzzer): configure with the fuzz preset")
+  endif()
+  # Everything the fuzzers link is instrumented for coverage; libFuzzer's own main joins only the
+  # fuzzers (fuzz/CMakeLists.txt). Optimised a little: sanitized fuzzing at -O0 is several times slower.
+  set(_qp_san -fsanitize=address,undefined -fsanitize=fuzzer-no-link -fno-sanitize-recover=all
+              -fno-omit-frame-pointer)
+  target_compile_options(qp_build_flags INTERFACE ${_qp_san} -O1)
+  target_link_options(qp_build_flags INTERFACE ${_qp_san})
+endif()
+
 if(NOT WIN32 AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # glibc never unloads a library that defines "unique" symbols (inline variables of the standard library
   # become such); COM libraries must unload when DllCanUnloadNow allows it.

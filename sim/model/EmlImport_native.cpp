@@ -101,6 +101,8 @@ GPtr<GMimeContentType> BareText(GMimeObject* object) {
   return GPtr<GMimeContentType>(g_mime_content_type_parse(nullptr, ("text/plain" + std::string(c)).c_str()));
 }
 
+constexpr std::uintmax_t kMaxEmlBytes = 64 * 1024 * 1024;
+
 class PartReader {
  public:
   PartReader(Message& message, const std::string& source) : message_(message), source_(source) {}
@@ -120,7 +122,12 @@ class PartReader {
     part.contentType = media ? Lower(media) : "text";
     part.contentSubtype = subtype ? Lower(subtype) : "plain";
     const GPtr<GMimeContentType> bareText = BareText(object);
-    if (bareText) {
+    // A type or subtype left empty ("/plain") is no type, nor is multipart one on content that could not
+    // be split into parts: such content is plain text.
+    const bool untyped =
+        !GMIME_IS_MULTIPART(object) &&
+        (part.contentType.empty() || part.contentSubtype.empty() || part.contentType == "multipart");
+    if (bareText || untyped) {
       part.contentType = "text";
       part.contentSubtype = "plain";
     }
@@ -163,6 +170,12 @@ class PartReader {
   const std::string& source_;
 };
 
+std::size_t FindNoCase(const std::string& text, std::string_view word, std::size_t from) {
+  const auto it = std::search(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(), word.begin(),
+                              word.end(), [](char a, char b) { return g_ascii_tolower(a) == b; });
+  return it == text.end() ? std::string::npos : static_cast<std::size_t>(it - text.begin());
+}
+
 // A header block that runs into the body without a blank line: the first line that is not a header (nor
 // a folded continuation) begins the body, as mail clients read it.
 std::string WithBlankLineAfterHeaders(const std::string& bytes) {
@@ -202,6 +215,14 @@ std::string SpacedDate(std::string date) {
 
 Message ParseEml(const std::string& bytes, const std::string& sourceName) {
   InitOnce();
+  // GMime holds the whole message and checks each delimiter line against every open multipart, so both
+  // are bounded before it starts: far above real mail, far below what would take minutes.
+  constexpr std::size_t kMaxBoundaries = 10000;
+  if (bytes.size() > kMaxEmlBytes) throw StoreError(sourceName + ": larger than 64 MB");
+  std::size_t boundaries = 0;
+  for (std::size_t at = 0; (at = FindNoCase(bytes, "boundary", at)) != std::string::npos; at += 8)
+    if (++boundaries > kMaxBoundaries)
+      throw StoreError(sourceName + ": more than 10000 multipart boundaries");
   const std::string text = WithBlankLineAfterHeaders(bytes);
   GPtr<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(text.data(), text.size()));
   GPtr<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
@@ -253,6 +274,9 @@ std::vector<int> ImportEmlDirectory(Store& store, int folderId, const std::strin
   std::vector<Message> messages;
   for (const auto& file : files) {
     try {
+      std::error_code sizeError;
+      if (fs::file_size(file, sizeError) > kMaxEmlBytes && !sizeError)
+        throw StoreError(file.string() + ": larger than 64 MB");  // not read into memory first
       std::ifstream in(file, std::ios::binary);
       if (!in) throw StoreError(file.string() + ": cannot be opened");
       std::ostringstream bytes;

@@ -279,8 +279,6 @@ TEST_F(StreamingTest, RefusesWhatItDoesNotKnowAndFreesWhatItBuilt) {
       {"set expected", Form("    Kinds = tkRead\n"),
        "Line 3: expected a set [tkRead, tkCompose] for TTestBar.Kinds but found the identifier tkRead"},
       {"unclosed set", Form("    Kinds = [tkRead\n"), "Line 4: expected ',' but found 'end'"},
-      {"integer without a negation", Form("    Tag = -$8000000000000000\n"),
-       "Line 3: expected an integer from -2^63+1 to 2^63-1 but found the integer -9223372036854775808"},
       {"floating point", Form("    Count = 1.5\n"),
        "Line 3: expected an integer (floating-point values are not supported) but found '1.'"},
       {"unknown method", Form("    OnChange = NoSuchMethod\n"),

@@ -312,6 +312,7 @@ void TComponent::Insert(TComponent* component) {
 void TComponent::Remove(TComponent* component) {
   auto it = std::find(components_.begin(), components_.end(), component);
   if (it != components_.end()) {
+    ++componentsChanged_;
     if (destroyingComponents_)
       *it = nullptr;  // the freeing loop walks the slots by index
     else
@@ -329,10 +330,14 @@ void TComponent::Notification(TComponent* component, TOperation operation) {
     }
   }
   // A snapshot: a notified component may free another one; each is checked before it is told.
+  // Searched only after a removal, so that a notification costs one pass over the list, not its square.
   const std::vector<TComponent*> snapshot = components_;
+  const unsigned long long changes = componentsChanged_;
   for (TComponent* c : snapshot) {
     if (!c || c == component) continue;
-    if (std::find(components_.begin(), components_.end(), c) == components_.end()) continue;
+    if (componentsChanged_ != changes &&
+        std::find(components_.begin(), components_.end(), c) == components_.end())
+      continue;
     c->Notification(component, operation);
   }
 }
@@ -343,6 +348,7 @@ void TComponent::DestroyComponents() {
     TComponent* doomed = components_[i];
     if (!doomed) continue;
     components_[i] = nullptr;
+    ++componentsChanged_;
     doomed->SetReference(false);
     doomed->owner_ = nullptr;
     Notification(doomed, opRemove);

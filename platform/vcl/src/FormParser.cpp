@@ -1,7 +1,6 @@
 // Parser of the text form format: objects, properties, integers, strings, identifiers, sets,
 // collections, binary data and lists.
 #include <cctype>
-#include <limits>
 
 #include "FormText.h"
 #include "vcl/SysUtils.h"
@@ -38,9 +37,20 @@ Token MakeToken(Tok kind, int line, std::string text = {}, long long integer = 0
   return t;
 }
 
+// Bounds on hostile text. A parsed node costs a few hundred bytes, and each component costs its owner a
+// pass over the others when it joins; real forms stay far below these.
+constexpr size_t kMaxFormBytes = 16 * 1024 * 1024;
+constexpr int kMaxNodes = 100000;  // objects, items, properties and values
+constexpr int kMaxObjects = 1000;
+
 class Parser {
  public:
-  explicit Parser(std::string_view text) : text_(text) { Next(); }
+  explicit Parser(std::string_view text) : text_(text) {
+    if (text.size() > kMaxFormBytes)
+      throw EReadError(Format("Line 1: expected a form of at most %d bytes but found %d bytes",
+                              static_cast<long long>(kMaxFormBytes), static_cast<long long>(text.size())));
+    Next();
+  }
 
   FormObject Parse() {
     FormObject root = Object();
@@ -97,13 +107,19 @@ class Parser {
   struct Depth {
     explicit Depth(Parser& p) : parser(p) {
       if (++parser.depth_ > 100) parser.Fail("at most 100 nested levels");
+      parser.Count();
     }
     ~Depth() { --parser.depth_; }
     Parser& parser;
   };
 
+  void Count() {
+    if (++nodes_ > kMaxNodes) Fail(Format("at most %d properties and values", kMaxNodes));
+  }
+
   FormObject Object() {
     Depth depth(*this);
+    if (++objects_ > kMaxObjects) Fail(Format("at most %d components", kMaxObjects));
     FormObject o;
     o.line = tok_.line;
     if (IsKeyword("object") || IsKeyword("inline")) {
@@ -134,6 +150,7 @@ class Parser {
   }
 
   FormProperty Property() {
+    Count();
     FormProperty p;
     p.line = tok_.line;
     p.name = ExpectIdent("a property name, 'object' or 'end'");
@@ -157,10 +174,9 @@ class Parser {
     } else if (IsSymbol('-')) {
       Next();
       if (tok_.kind != Tok::Integer) Fail("an integer after '-'");
-      // -$8000000000000000 has no 64-bit negation; it is out of every property's range anyway.
-      if (tok_.integer == std::numeric_limits<long long>::min()) Fail("an integer from -2^63+1 to 2^63-1");
       v.kind = FormValue::Kind::Integer;
-      v.integer = -tok_.integer;
+      // In unsigned arithmetic: -$8000000000000000 is the lowest integer, not an overflow.
+      v.integer = static_cast<long long>(0ULL - static_cast<unsigned long long>(tok_.integer));
       Next();
     } else if (tok_.kind == Tok::String) {
       v.kind = FormValue::Kind::String;
@@ -197,6 +213,7 @@ class Parser {
       Next();
       while (!IsSymbol('>')) {
         if (!IsKeyword("item")) Fail("'item' or '>'");
+        Count();
         FormItem item;
         item.line = tok_.line;
         Next();
@@ -367,6 +384,8 @@ class Parser {
   size_t pos_ = 0;
   int line_ = 1;
   int depth_ = 0;
+  int nodes_ = 0;
+  int objects_ = 0;
   Token tok_;
 };
 

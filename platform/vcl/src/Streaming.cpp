@@ -2,7 +2,7 @@
 #include "vcl/Streaming.h"
 
 #include <algorithm>
-#include <limits>
+#include <cstdint>
 #include <map>
 
 #include "FormText.h"
@@ -439,8 +439,8 @@ std::u16string TReader::ReadWideString() {
 
 int TReader::ReadInteger() {
   if (value_->kind != detail::FormValue::Kind::Integer) Mismatch("an integer");
-  if (value_->integer < std::numeric_limits<int>::min() || value_->integer > std::numeric_limits<int>::max())
-    Mismatch("a 32-bit integer");
+  if (value_->integer < INT32_MIN || value_->integer > INT32_MAX)
+    Mismatch("an integer from -2147483648 to 2147483647");
   return static_cast<int>(value_->integer);
 }
 

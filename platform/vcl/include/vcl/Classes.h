@@ -150,6 +150,7 @@ class TComponent : public TPersistent {
   int designLeft_ = 0;
   int designTop_ = 0;
   bool destroyingComponents_ = false;
+  unsigned long long componentsChanged_ = 0;  // counts removals from components_, for Notification
 };
 
 // Creates a component owned by the last constructor argument (which must not be null), then

@@ -101,7 +101,8 @@ class TClassBuilder {
     auto read = [get](const TObject* o) -> decltype(auto) {
       return std::invoke(get, *static_cast<const C*>(o));
     };
-    auto write = [get, set](TObject* o, auto&& value) {
+    // Implicit capture: which of get and set a write uses depends on the kind of property.
+    auto write = [=](TObject* o, auto&& value) {
       C& c = *static_cast<C*>(o);
       if constexpr (std::is_null_pointer_v<S>) {
         if constexpr (std::is_member_object_pointer_v<G>)

@@ -12,13 +12,6 @@ const char* const kRootNames[kRootCount] = {"HKEY_CLASSES_ROOT", "HKEY_CURRENT_U
 
 namespace {
 
-auto LowerBound(const std::vector<std::unique_ptr<Key>>& keys, std::u16string_view name) {
-  return std::lower_bound(keys.begin(), keys.end(), name,
-                          [](const std::unique_ptr<Key>& k, std::u16string_view n) {
-                            return cp::CompareNoCase(k->Name(), n) < 0;
-                          });
-}
-
 std::u16string Folded(std::u16string_view name) {
   std::u16string out(name);
   for (auto& c : out) c = cp::FoldCase(c);
@@ -37,21 +30,59 @@ Key::~Key() {
   }
 }
 
+void Key::SettleSubkeys() const {
+  if (!subkeysUnsettled_) return;
+  std::erase_if(subkeys_, [](const std::unique_ptr<Key>& k) { return k->removed_; });
+  std::stable_sort(subkeys_.begin(), subkeys_.end(),
+                   [](const auto& a, const auto& b) { return cp::CompareNoCase(a->Name(), b->Name()) < 0; });
+  subkeysUnsettled_ = false;
+}
+
+void Key::SettleValues() const {
+  if (!valuesUnsettled_) return;
+  size_t kept = 0;
+  for (size_t i = 0; i < values_.size(); ++i) {
+    if (valueRemoved_[i]) continue;
+    if (kept != i) values_[kept] = std::move(values_[i]);
+    index_.find(Folded(values_[kept].name))->second = kept;
+    ++kept;
+  }
+  values_.resize(kept);
+  valueRemoved_.assign(kept, false);
+  valuesUnsettled_ = false;
+}
+
+const std::vector<std::unique_ptr<Key>>& Key::Subkeys() const {
+  SettleSubkeys();
+  return subkeys_;
+}
+
+const std::vector<Value>& Key::Values() const {
+  SettleValues();
+  return values_;
+}
+
 Key* Key::FindSubkey(std::u16string_view name) const {
-  auto it = LowerBound(subkeys_, name);
-  return it != subkeys_.end() && cp::EqualNoCase((*it)->Name(), name) ? it->get() : nullptr;
+  auto it = subkeyIndex_.find(Folded(name));
+  return it == subkeyIndex_.end() ? nullptr : it->second;
 }
 
 Key* Key::AddSubkey(std::u16string name) {
-  auto it = LowerBound(subkeys_, name);
-  if (it != subkeys_.end() && cp::EqualNoCase((*it)->Name(), name)) return it->get();
-  return subkeys_.insert(it, std::make_unique<Key>(std::move(name)))->get();
+  auto [it, added] = subkeyIndex_.try_emplace(Folded(name), nullptr);
+  if (!added) return it->second;
+  if (!subkeys_.empty() && cp::CompareNoCase(subkeys_.back()->Name(), name) >= 0) subkeysUnsettled_ = true;
+  it->second = subkeys_.emplace_back(std::make_unique<Key>(std::move(name))).get();
+  return it->second;
 }
 
 bool Key::RemoveSubkey(std::u16string_view name) {
-  auto it = LowerBound(subkeys_, name);
-  if (it == subkeys_.end() || !cp::EqualNoCase((*it)->Name(), name)) return false;
-  subkeys_.erase(it);
+  auto it = subkeyIndex_.find(Folded(name));
+  if (it == subkeyIndex_.end()) return false;
+  Key* key = it->second;
+  subkeyIndex_.erase(it);
+  key->Clear();
+  key->removed_ = true;
+  subkeysUnsettled_ = true;
   return true;
 }
 
@@ -69,23 +100,27 @@ void Key::SetValue(std::u16string name, DWORD type, std::vector<uint8_t> data) {
     return;
   }
   values_.push_back(Value{std::move(name), type, std::move(data)});
+  valueRemoved_.push_back(false);
 }
 
 bool Key::RemoveValue(std::u16string_view name) {
   auto it = index_.find(Folded(name));
   if (it == index_.end()) return false;
-  size_t position = it->second;
+  const size_t position = it->second;
   index_.erase(it);
-  values_.erase(values_.begin() + static_cast<std::ptrdiff_t>(position));
-  for (auto& entry : index_)
-    if (entry.second > position) --entry.second;
+  values_[position].data = {};
+  valueRemoved_[position] = true;
+  valuesUnsettled_ = true;
   return true;
 }
 
 void Key::Clear() {
   subkeys_.clear();
+  subkeyIndex_.clear();
   values_.clear();
+  valueRemoved_.clear();
   index_.clear();
+  subkeysUnsettled_ = valuesUnsettled_ = false;
 }
 
 std::u16string FromUtf16Bytes(const std::vector<uint8_t>& bytes) {

@@ -36,9 +36,9 @@ class Key {
   Key& operator=(Key&&) noexcept = default;
 
   const std::u16string& Name() const { return name_; }
-  // Subkeys are kept in case-insensitive name order, the order Windows enumerates them in.
-  const std::vector<std::unique_ptr<Key>>& Subkeys() const { return subkeys_; }
-  const std::vector<Value>& Values() const { return values_; }  // in creation order
+  // Subkeys are listed in case-insensitive name order, the order Windows enumerates them in.
+  const std::vector<std::unique_ptr<Key>>& Subkeys() const;
+  const std::vector<Value>& Values() const;  // in creation order
 
   Key* FindSubkey(std::u16string_view name) const;
   Key* AddSubkey(std::u16string name);  // returns the existing key of that name if there is one
@@ -49,10 +49,21 @@ class Key {
   void Clear();
 
  private:
+  // Changes cost a hash lookup, whatever the order of the names (a file may list thousands of keys in
+  // reverse order, or delete values from the front): the lists keep the order of arrival with removed
+  // entries marked, and are sorted and closed up when next listed.
+  void SettleSubkeys() const;
+  void SettleValues() const;
+
   std::u16string name_;
-  std::vector<std::unique_ptr<Key>> subkeys_;
-  std::vector<Value> values_;
-  std::unordered_map<std::u16string, size_t> index_;  // case-folded name -> position in values_
+  bool removed_ = false;  // taken out of its parent, which drops it when it next settles
+  mutable std::vector<std::unique_ptr<Key>> subkeys_;
+  mutable bool subkeysUnsettled_ = false;
+  std::unordered_map<std::u16string, Key*> subkeyIndex_;  // case-folded name -> subkey
+  mutable std::vector<Value> values_;
+  mutable bool valuesUnsettled_ = false;
+  mutable std::vector<bool> valueRemoved_;                    // parallel to values_
+  mutable std::unordered_map<std::u16string, size_t> index_;  // case-folded name -> position in values_
 };
 
 struct Tree {

@@ -1,0 +1,68 @@
+// Reading registry text whose keys come in reverse name order and whose values are deleted from the
+// front: the cost per line must not grow with the size of the key.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+
+#include <winapi.h>
+
+#include "winsim/control.h"
+
+namespace {
+
+std::string HostileText(int count) {
+  std::string text = "Windows Registry Editor Version 5.00\n\n";
+  char line[64];
+  for (int i = count; i > 0; --i) {
+    std::snprintf(line, sizeof line, "[HKEY_CURRENT_USER\\K\\k%07d]\n\n", i);
+    text += line;
+  }
+  text += "[HKEY_CURRENT_USER\\V]\n";
+  for (int i = 0; i < count; ++i) {
+    std::snprintf(line, sizeof line, "\"v%d\"=dword:00000001\n", i);
+    text += line;
+  }
+  for (int i = 0; i < count; ++i) {
+    std::snprintf(line, sizeof line, "\"v%d\"=-\n", i);
+    text += line;
+  }
+  return text;
+}
+
+void BM_ImportReverseOrderedText(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  const std::string text = HostileText(count);
+  winsim::control::Reset();
+  winsim::control::SetRegistryFile("");
+  for (auto _ : state) {
+    if (auto error = winsim::control::ImportRegistryText(text)) {
+      state.SkipWithError(error->c_str());
+      return;
+    }
+  }
+  HKEY key = nullptr;
+  DWORD subkeys = 0, values = 1;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, "K", 0, KEY_READ, &key) != ERROR_SUCCESS ||
+      RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, nullptr, nullptr, nullptr,
+                       nullptr, nullptr) != ERROR_SUCCESS ||
+      subkeys != static_cast<DWORD>(count)) {
+    state.SkipWithError("the keys were not all read");
+  }
+  RegCloseKey(key);
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, "V", 0, KEY_READ, &key) != ERROR_SUCCESS ||
+      RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr, nullptr,
+                       nullptr, nullptr) != ERROR_SUCCESS ||
+      values != 0) {
+    state.SkipWithError("the deleted values are still there");
+  }
+  RegCloseKey(key);
+  winsim::control::Reset();
+  state.SetItemsProcessed(state.iterations() * count * 3);
+  state.SetComplexityN(count);
+}
+BENCHMARK(BM_ImportReverseOrderedText)->RangeMultiplier(8)->Range(1000, 64000)->Complexity();
+
+}  // namespace
+
+BENCHMARK_MAIN();

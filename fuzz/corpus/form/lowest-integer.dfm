@@ -1,0 +1,3 @@
+object M: TTestModule
+  Tag = -$8000000000000000
+end
