@@ -4,6 +4,7 @@
 
 #include <winapi.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <exception>
