@@ -131,6 +131,28 @@ TEST_F(FileSystemTest, OpeningReportsWhatIsMissingOrThere) {
   EXPECT_EQ(std::filesystem::file_size(root_ / "Data" / "Sub" / "Новый.txt"), 2u);
 }
 
+TEST_F(FileSystemTest, TheFilePointerMovesFromStartPointerOrEndAndNeverBeforeTheStart) {
+  HANDLE file = CreateFileW(W(u"C:\\Data\\Report.txt"), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(SetFilePointer(file, 0, nullptr, FILE_END), 5u);
+  DWORD moved = 0;
+  EXPECT_TRUE(WriteFile(file, "!", 1, &moved, nullptr));  // appended
+  EXPECT_EQ(SetFilePointer(file, -2, nullptr, FILE_CURRENT), 4u);
+  LONG high = -1;  // -3 from the end as a 64-bit distance
+  EXPECT_EQ(SetFilePointer(file, -3, &high, FILE_END), 3u);
+  EXPECT_EQ(high, 0);
+  char buffer[8] = {};
+  EXPECT_TRUE(ReadFile(file, buffer, sizeof buffer, &moved, nullptr));
+  EXPECT_EQ(std::string(buffer, moved), "lo!");
+  EXPECT_EQ(SetFilePointer(file, -7, nullptr, FILE_END), INVALID_SET_FILE_POINTER);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NEGATIVE_SEEK));
+  EXPECT_EQ(SetFilePointer(file, 1, nullptr, FILE_BEGIN), 1u);
+  CloseHandle(file);
+  EXPECT_EQ(SetFilePointer(file, 0, nullptr, FILE_BEGIN), INVALID_SET_FILE_POINTER);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+}
+
 TEST_F(FileSystemTest, TheSearchListsMatchesInNameOrderWithTheirAttributes) {
   ASSERT_TRUE(
       SetFileAttributesW(W(u"C:\\Data\\b.oeaccount"), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));

@@ -337,6 +337,25 @@ check_installer() {
   expect_uninstalled HKLM "$everyone" "$everyone_dir"
 }
 
+# The exception report: three raised objects logged in the user's local application data folder, the log
+# kept within its limit, a log held by another program left alone.
+check_exception_report() {
+  local out rc
+  out=$(cd "$bin" && wine_out exception_report.exe)
+  rc=$?
+  printf '%s\n' "$out" | head -20 | sed 's/^/    /'
+  printf '%s\n' "$out" | tail -2 | sed 's/^/    /'
+  if [ $rc -eq 0 ] && grep -q '^log C:.*\\AppData\\Local\\Quillpost\\exceptions\.log$' <<<"$out" &&
+    grep -q '^  Class: vcl::EOleError$' <<<"$out" &&
+    grep -q "^  Message: Caf$(printf '\303\251') is closed\$" <<<"$out" &&
+    grep -q '^  Class: (anonymous namespace)::Odd$' <<<"$out" &&
+    grep -q '^  Version: 2\.10\.0\.35$' <<<"$out"; then
+    pass "exception report logs what guarded handlers raise, within the log's limit"
+  else
+    fail "exception report logs what guarded handlers raise, within the log's limit" "exit code $rc"
+  fi
+}
+
 run_checks() {
   check_samples
   check_com_platform
@@ -348,4 +367,5 @@ run_checks() {
   check_unregistration
   check_about_box
   check_installer
+  check_exception_report
 }

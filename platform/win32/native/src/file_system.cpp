@@ -467,6 +467,44 @@ WINSIM_API DWORD WINAPI GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh) {
   return static_cast<DWORD>(size & 0xFFFFFFFFu);
 }
 
+WINSIM_API DWORD WINAPI SetFilePointer(HANDLE hFile, LONG lDistanceToMove, LONG* lpDistanceToMoveHigh,
+                                       DWORD dwMoveMethod) {
+  std::lock_guard lock(Fs().mutex);
+  OpenFile* file = Lookup<OpenFile>(Fs(), hFile);
+  if (!file) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return INVALID_SET_FILE_POINTER;
+  }
+  // Without the high part the distance is the signed 32-bit one; with it, the two halves of 64 bits.
+  long long distance = lDistanceToMove;
+  if (lpDistanceToMoveHigh)
+    distance = static_cast<long long>(
+        (static_cast<unsigned long long>(static_cast<DWORD>(*lpDistanceToMoveHigh)) << 32) |
+        static_cast<DWORD>(lDistanceToMove));
+  const int whence = dwMoveMethod == FILE_BEGIN     ? SEEK_SET
+                     : dwMoveMethod == FILE_CURRENT ? SEEK_CUR
+                     : dwMoveMethod == FILE_END     ? SEEK_END
+                                                    : -1;
+  if (whence < 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return INVALID_SET_FILE_POINTER;
+  }
+  const off_t base = whence == SEEK_SET ? 0 : ::lseek(file->fd, 0, whence);
+  if (base < 0 || (distance < 0 && -distance > static_cast<long long>(base))) {
+    SetLastError(ERROR_NEGATIVE_SEEK);
+    return INVALID_SET_FILE_POINTER;
+  }
+  const off_t position = ::lseek(file->fd, static_cast<off_t>(base + distance), SEEK_SET);
+  if (position < 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return INVALID_SET_FILE_POINTER;
+  }
+  const auto value = static_cast<unsigned long long>(position);
+  if (lpDistanceToMoveHigh) *lpDistanceToMoveHigh = static_cast<LONG>(value >> 32);
+  SetLastError(ERROR_SUCCESS);
+  return static_cast<DWORD>(value & 0xFFFFFFFFu);
+}
+
 WINSIM_API BOOL WINAPI CloseHandle(HANDLE hObject) {
   std::lock_guard lock(Fs().mutex);
   auto it = Fs().handles.find(reinterpret_cast<std::uintptr_t>(hObject));

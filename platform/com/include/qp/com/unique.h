@@ -68,6 +68,12 @@ inline void CloseModule(HMODULE module) noexcept {
 inline void CloseBstr(BSTR text) noexcept {
   SysFreeString(text);
 }
+// CreateFile answers INVALID_HANDLE_VALUE, not null, for no file.
+struct FileTraits {
+  using type = HANDLE;
+  static HANDLE Invalid() noexcept { return INVALID_HANDLE_VALUE; }
+  static void Close(HANDLE file) noexcept { (void)CloseHandle(file); }
+};
 }  // namespace details
 
 using UniqueHKey = UniqueAny<details::HandleTraits<HKEY, details::CloseRegKey>>;
@@ -75,6 +81,8 @@ using UniqueHHook = UniqueAny<details::HookTraits>;
 using UniqueHModule = UniqueAny<details::HandleTraits<HMODULE, details::CloseModule>>;
 // A BSTR owned by its holder (SysFreeString); strings.h adds the conversions.
 using UniqueBstr = UniqueAny<details::HandleTraits<BSTR, details::CloseBstr>>;
+// A file opened by CreateFile.
+using UniqueHFile = UniqueAny<details::FileTraits>;
 
 // A VARIANT owned by its holder: VariantInit on construction, VariantClear on destruction.
 class UniqueVariant {

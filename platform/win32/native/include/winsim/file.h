@@ -30,6 +30,12 @@
 #define ERROR_SHARING_VIOLATION 32L
 #define ERROR_FILE_EXISTS 80L
 #define ERROR_ALREADY_EXISTS 183L
+#define ERROR_NEGATIVE_SEEK 131L
+
+#define FILE_BEGIN 0
+#define FILE_CURRENT 1
+#define FILE_END 2
+#define INVALID_SET_FILE_POINTER ((DWORD)-1)
 
 struct SECURITY_ATTRIBUTES;
 typedef SECURITY_ATTRIBUTES* LPSECURITY_ATTRIBUTES;
@@ -71,6 +77,11 @@ WINSIM_API BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBy
 WINSIM_API BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
                                  LPDWORD lpNumberOfBytesWritten, LPOVERLAPPED lpOverlapped);
 WINSIM_API DWORD WINAPI GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh);
+// Moves the file pointer by the signed distance (the high part, when given, makes it 64 bits) from the
+// start, the pointer or the end; answers the new position's low part (the high part in
+// *lpDistanceToMoveHigh), INVALID_SET_FILE_POINTER with ERROR_NEGATIVE_SEEK before the start.
+WINSIM_API DWORD WINAPI SetFilePointer(HANDLE hFile, LONG lDistanceToMove, LONG* lpDistanceToMoveHigh,
+                                       DWORD dwMoveMethod);
 WINSIM_API BOOL WINAPI CloseHandle(HANDLE hObject);
 
 // Attributes are kept by the emulation: a file starts as FILE_ATTRIBUTE_ARCHIVE, a folder as
