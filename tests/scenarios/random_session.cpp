@@ -1,0 +1,215 @@
+// Runs random user sessions against oehost, one per seed, and checks the invariants after each run.
+// random_session --oehost BIN --store FILE (--seed N | --seeds A-B) [--jobs N] [--steps N] [--print]
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include "session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using scenarios::HostView;
+using scenarios::Outcome;
+
+// A seed's plug-in: none, the add-in, or the command-bar test plug-in; each sees other menus.
+const char* const kPlugins[] = {"", "QuillpostOE", "QuillpostOEBars"};
+constexpr int kPluginCount = 3;
+
+struct Options {
+  fs::path oehost, store;
+  uint64_t first = 1, last = 0;
+  int jobs = 1, steps = 40;
+  bool print = false;
+};
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string Sq(const fs::path& path) {
+  return "'" + path.string() + "'";
+}
+
+class Runner {
+ public:
+  Runner(const Options& options, fs::path dir) : options_(options), dir_(std::move(dir)) {}
+
+  // Registers each plug-in once into a registry file of its own that every run copies.
+  bool Prepare() {
+    for (int i = 1; i < kPluginCount; ++i) {
+      const fs::path bin = options_.oehost.parent_path();
+      const std::string command = "WINSIM_REGISTRY=" + Sq(Registry(i)) + " " + Sq(bin / "regsvr32") + " /s " +
+                                  Sq(fs::absolute(bin / (std::string(kPlugins[i]) + ".so"))) + " >/dev/null";
+      if (std::system(command.c_str()) != 0) {
+        std::cerr << "random_session: could not register " << kPlugins[i] << "\n";
+        return false;
+      }
+    }
+    for (int i = 0; i < kPluginCount; ++i) {
+      if (!Discover(i, views_[i])) return false;
+    }
+    return true;
+  }
+
+  const HostView& View(uint64_t seed) const { return views_[seed % kPluginCount]; }
+
+  Outcome Run(int plugin, const std::string& script, const std::string& name) {
+    const fs::path scriptFile = dir_ / (name + ".oeh"), registry = dir_ / (name + ".reg");
+    std::ofstream(scriptFile) << script;
+    fs::remove(registry);
+    if (plugin) fs::copy_file(Registry(plugin), registry);
+    const std::string command = "WINSIM_REGISTRY=" + Sq(registry) + " " + Sq(options_.oehost) + " --store " +
+                                Sq(options_.store) + " --script " + Sq(scriptFile) + " >" +
+                                Sq(dir_ / (name + ".out")) + " 2>" + Sq(dir_ / (name + ".err"));
+    const int status = std::system(command.c_str());
+    Outcome o;
+    o.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    o.out = ReadFile(dir_ / (name + ".out"));
+    o.err = ReadFile(dir_ / (name + ".err"));
+    for (const char* ext : {".oeh", ".reg", ".out", ".err"}) fs::remove(dir_ / (name + ext));
+    return o;
+  }
+
+  std::string ReplayHint(uint64_t seed) const {
+    const int plugin = static_cast<int>(seed % kPluginCount);
+    std::string hint = "replay: random_session --oehost " + Sq(options_.oehost) + " --store " +
+                       Sq(options_.store) + " --seed " + std::to_string(seed) + " --print >s.oeh && ";
+    if (plugin)
+      hint += "WINSIM_REGISTRY=r.reg " + Sq(options_.oehost.parent_path() / "regsvr32") + " /s " +
+              Sq(fs::absolute(options_.oehost.parent_path() / (std::string(kPlugins[plugin]) + ".so"))) +
+              " && ";
+    return hint + "WINSIM_REGISTRY=r.reg " + Sq(options_.oehost) + " --store " + Sq(options_.store) +
+           " --script s.oeh";
+  }
+
+ private:
+  fs::path Registry(int plugin) const { return dir_ / ("plugin" + std::to_string(plugin) + ".reg"); }
+
+  // What exists: folders, menus and buttons from one run, each folder's messages and a window's from another.
+  bool Discover(int plugin, HostView& view) {
+    Outcome first = Run(plugin, "start\nwait 400\nshow folders\nshow menus\nshow toolbars\nshutdown\n",
+                        "discover" + std::to_string(plugin));
+    view.folders = scenarios::ParseFolders(first.out);
+    view.mainMenus = scenarios::ParseMenus(first.out, "Menus of the main window:\n");
+    view.mainButtons = scenarios::ParseButtons(first.out, "Toolbars of the main window:\n");
+    if (first.exitCode != 0 || view.folders.empty()) {
+      std::cerr << "random_session: oehost did not show its folders:\n" << first.out << first.err;
+      return false;
+    }
+    std::string script = "start\nwait 400\n";
+    for (const auto& f : view.folders) script += "select folder \"" + f.name + "\"\nshow messages\n";
+    Outcome second = Run(plugin, script + "shutdown\n", "discover" + std::to_string(plugin));
+    view.messages = scenarios::ParseMessageLists(second.out, 0, second.out.size());
+    for (const auto& [folder, list] : view.messages) {
+      if (list.empty()) continue;
+      Outcome third = Run(
+          plugin,
+          "start\nwait 400\nopen message #" + std::to_string(list.front().id) + "\nshow window 1\nshutdown\n",
+          "discover" + std::to_string(plugin));
+      view.windowMenus = scenarios::ParseMenus(third.out, "Menus of window 1:\n");
+      view.windowButtons = scenarios::ParseButtons(third.out, "Toolbars of window 1:\n");
+      break;
+    }
+    return true;
+  }
+
+  const Options& options_;
+  fs::path dir_;
+  HostView views_[kPluginCount];
+};
+
+bool ParseOptions(int argc, char** argv, Options& o) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const bool hasValue = i + 1 < argc;
+    if (arg == "--oehost" && hasValue) {
+      o.oehost = argv[++i];
+    } else if (arg == "--store" && hasValue) {
+      o.store = argv[++i];
+    } else if (arg == "--seed" && hasValue) {
+      o.first = o.last = std::strtoull(argv[++i], nullptr, 10);
+    } else if (arg == "--seeds" && hasValue) {
+      const std::string range = argv[++i];
+      const size_t dash = range.find('-');
+      if (dash == std::string::npos) return false;
+      o.first = std::strtoull(range.c_str(), nullptr, 10);
+      o.last = std::strtoull(range.c_str() + dash + 1, nullptr, 10);
+    } else if (arg == "--jobs" && hasValue) {
+      o.jobs = std::max(1, std::atoi(argv[++i]));
+    } else if (arg == "--steps" && hasValue) {
+      o.steps = std::max(1, std::atoi(argv[++i]));
+    } else if (arg == "--print") {
+      o.print = true;
+    } else {
+      return false;
+    }
+  }
+  return !o.oehost.empty() && !o.store.empty() && o.first <= o.last;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (!ParseOptions(argc, argv, options)) {
+    std::cerr << "usage: random_session --oehost BIN --store FILE (--seed N | --seeds A-B) [--jobs N] "
+                 "[--steps N] [--print]\n";
+    return 2;
+  }
+  options.oehost = fs::absolute(options.oehost);
+  options.store = fs::absolute(options.store);
+  const fs::path dir = fs::temp_directory_path() / ("random_session_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  Runner runner(options, dir);
+  if (!runner.Prepare()) return 2;
+
+  const auto started = std::chrono::steady_clock::now();
+  std::atomic<uint64_t> next{options.first};
+  std::atomic<int> failed{0};
+  std::mutex printing;
+  auto work = [&] {
+    for (uint64_t seed; (seed = next++) <= options.last;) {
+      const scenarios::Session session = scenarios::Generate(runner.View(seed), seed, options.steps);
+      if (options.print) {
+        std::cout << session.script;
+        continue;
+      }
+      const Outcome outcome =
+          runner.Run(static_cast<int>(seed % kPluginCount), session.script, "seed" + std::to_string(seed));
+      const std::vector<std::string> problems = scenarios::Check(session, outcome);
+      if (problems.empty()) continue;
+      ++failed;
+      std::lock_guard lock(printing);
+      std::cout << "=== seed " << seed << " FAILED (plug-in: "
+                << (*kPlugins[seed % kPluginCount] ? kPlugins[seed % kPluginCount] : "none") << ")\n";
+      for (const std::string& p : problems) std::cout << "  " << p << "\n";
+      std::cout << "--- script\n"
+                << session.script << "--- output\n"
+                << outcome.out << "--- errors\n"
+                << outcome.err << "--- " << runner.ReplayHint(seed) << "\n";
+    }
+  };
+  std::vector<std::thread> workers;
+  for (int i = 0; i < (options.print ? 1 : options.jobs); ++i) workers.emplace_back(work);
+  for (std::thread& t : workers) t.join();
+  fs::remove_all(dir);
+  if (options.print) return 0;
+
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  std::cout << "random sessions: seeds " << options.first << "-" << options.last << ", " << options.steps
+            << " steps each, " << failed << " failed, " << seconds << " s\n";
+  return failed ? 1 : 0;
+}
