@@ -1,5 +1,6 @@
 // Runs random user sessions against oehost, one per seed, and checks the invariants after each run.
-// random_session --oehost BIN --store FILE (--seed N | --seeds A-B) [--jobs N] [--steps N] [--print]
+// random_session --oehost BIN --store FILE (--seed N | --seeds A-B) [--jobs N] [--steps N] [--wrap CMD]
+// [--print]
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,6 +30,7 @@ struct Options {
   fs::path oehost, store;
   uint64_t first = 1, last = 0;
   int jobs = 1, steps = 40;
+  std::string wrap;  // a command oehost runs under, such as valgrind and its options
   bool print = false;
 };
 
@@ -66,13 +68,14 @@ class Runner {
 
   const HostView& View(uint64_t seed) const { return views_[seed % kPluginCount]; }
 
-  Outcome Run(int plugin, const std::string& script, const std::string& name) {
+  Outcome Run(int plugin, const std::string& script, const std::string& name, bool wrapped = true) {
     const fs::path scriptFile = dir_ / (name + ".oeh"), registry = dir_ / (name + ".reg");
     std::ofstream(scriptFile) << script;
     fs::remove(registry);
     if (plugin) fs::copy_file(Registry(plugin), registry);
-    const std::string command = "WINSIM_REGISTRY=" + Sq(registry) + " " + Sq(options_.oehost) + " --store " +
-                                Sq(options_.store) + " --script " + Sq(scriptFile) + " >" +
+    const std::string command = "WINSIM_REGISTRY=" + Sq(registry) + " " +
+                                (wrapped ? options_.wrap : std::string()) + " " + Sq(options_.oehost) +
+                                " --store " + Sq(options_.store) + " --script " + Sq(scriptFile) + " >" +
                                 Sq(dir_ / (name + ".out")) + " 2>" + Sq(dir_ / (name + ".err"));
     const int status = std::system(command.c_str());
     Outcome o;
@@ -99,9 +102,9 @@ class Runner {
   fs::path Registry(int plugin) const { return dir_ / ("plugin" + std::to_string(plugin) + ".reg"); }
 
   // What exists: folders, menus and buttons from one run, each folder's messages and a window's from another.
-  bool Discover(int plugin, HostView& view) {
+  bool Discover(int plugin, HostView& view) {  // never under --wrap: it only looks
     Outcome first = Run(plugin, "start\nwait 400\nshow folders\nshow menus\nshow toolbars\nshutdown\n",
-                        "discover" + std::to_string(plugin));
+                        "discover" + std::to_string(plugin), false);
     view.folders = scenarios::ParseFolders(first.out);
     view.mainMenus = scenarios::ParseMenus(first.out, "Menus of the main window:\n");
     view.mainButtons = scenarios::ParseButtons(first.out, "Toolbars of the main window:\n");
@@ -111,14 +114,14 @@ class Runner {
     }
     std::string script = "start\nwait 400\n";
     for (const auto& f : view.folders) script += "select folder \"" + f.name + "\"\nshow messages\n";
-    Outcome second = Run(plugin, script + "shutdown\n", "discover" + std::to_string(plugin));
+    Outcome second = Run(plugin, script + "shutdown\n", "discover" + std::to_string(plugin), false);
     view.messages = scenarios::ParseMessageLists(second.out, 0, second.out.size());
     for (const auto& [folder, list] : view.messages) {
       if (list.empty()) continue;
       Outcome third = Run(
           plugin,
           "start\nwait 400\nopen message #" + std::to_string(list.front().id) + "\nshow window 1\nshutdown\n",
-          "discover" + std::to_string(plugin));
+          "discover" + std::to_string(plugin), false);
       view.windowMenus = scenarios::ParseMenus(third.out, "Menus of window 1:\n");
       view.windowButtons = scenarios::ParseButtons(third.out, "Toolbars of window 1:\n");
       break;
@@ -151,6 +154,8 @@ bool ParseOptions(int argc, char** argv, Options& o) {
       o.jobs = std::max(1, std::atoi(argv[++i]));
     } else if (arg == "--steps" && hasValue) {
       o.steps = std::max(1, std::atoi(argv[++i]));
+    } else if (arg == "--wrap" && hasValue) {
+      o.wrap = argv[++i];
     } else if (arg == "--print") {
       o.print = true;
     } else {
@@ -166,7 +171,7 @@ int main(int argc, char** argv) {
   Options options;
   if (!ParseOptions(argc, argv, options)) {
     std::cerr << "usage: random_session --oehost BIN --store FILE (--seed N | --seeds A-B) [--jobs N] "
-                 "[--steps N] [--print]\n";
+                 "[--steps N] [--wrap CMD] [--print]\n";
     return 2;
   }
   options.oehost = fs::absolute(options.oehost);
