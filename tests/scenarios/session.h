@@ -19,7 +19,8 @@ struct ListedMessage {
 struct HostView {
   struct FolderEntry {
     std::string name;
-    int depth = 0;  // 1: a top folder under "Local Folders"
+    int depth = 0;     // 1: a top folder under "Local Folders"
+    std::string kind;  // "inbox", "deleted items", ...; empty for the user's own folders
   };
   std::vector<FolderEntry> folders;
   std::map<std::string, std::vector<ListedMessage>> messages;  // by folder name

@@ -7,6 +7,7 @@ namespace scenarios {
 namespace {
 
 using Problems = std::vector<std::string>;
+constexpr const char* kDeletedItems = "Deleted Items";
 
 size_t MarkLine(const std::string& out, const char* mark) {
   const std::string line = std::string("\n") + mark + "\n";
@@ -42,26 +43,34 @@ void NoMessageLost(const Session& s, const Outcome& o, Problems& problems) {
     return problems.push_back("the session's marks are missing from the output");
   // A session that shut the host down cannot be looked at afterwards.
   if (o.out.find("\nhost: shut down\n", during) < after) return;
-  std::map<int, std::string> had, has;
+  struct Seen {
+    std::string text, folder;
+  };
+  std::map<int, Seen> had, has;
   for (const auto& [folder, list] : ParseMessageLists(o.out, before, during))
-    for (const ListedMessage& m : list) had[m.id] = m.text;
-
+    for (const ListedMessage& m : list) had[m.id] = {m.text, folder};
   for (const auto& [folder, list] : ParseMessageLists(o.out, after, o.out.size()))
-    for (const ListedMessage& m : list) has[m.id] = m.text;
-  const size_t listed = has.size();  // a folder the host could not select lists the current one again
+    for (const ListedMessage& m : list) has[m.id] = {m.text, folder};
+  // A folder the host could not select lists the current one again: count each message once.
   const int counted = CountFolderMessages(o.out, after);
-  if (counted != static_cast<int>(listed))
+  if (counted != static_cast<int>(has.size()))
     problems.push_back("the folder tree counts " + std::to_string(counted) + " messages, the folders list " +
-                       std::to_string(listed));
-  for (const auto& [id, text] : had) {
+                       std::to_string(has.size()));
+  // Deleted Items by its kind: the script may have renamed it.
+  std::string deletedItems = kDeletedItems;
+  for (const auto& f : ParseFolders(o.out, after))
+    if (f.kind == "deleted items") deletedItems = f.name;
+  for (const auto& [id, seen] : had) {
     // Sending a draft the script opened takes it out of its folder as a sent message.
     if (s.deletedByScript.count(id) || (s.sends && s.sentIfDraft.count(id))) continue;
+    const std::string name = "message #" + std::to_string(id) + " " + seen.text;
     auto it = has.find(id);
-    if (it == has.end()) {
-      problems.push_back("message #" + std::to_string(id) + " " + text + " was lost");
-    } else if (it->second != text) {
-      problems.push_back("message #" + std::to_string(id) + " changed from " + text + " to " + it->second);
-    }
+    if (it == has.end())
+      problems.push_back(name + " was lost");
+    else if (it->second.text != seen.text)
+      problems.push_back(name + " changed to " + it->second.text);
+    else if (it->second.folder == deletedItems && seen.folder != kDeletedItems)
+      problems.push_back(name + " was moved to " + kDeletedItems);
   }
 }
 

@@ -27,7 +27,7 @@ size_t Indent(std::string_view line) {
 }
 
 // One folder line: "Name [kind] (N messages)  <- current".
-void SplitFolderLine(std::string_view text, std::string& name, int& count) {
+void SplitFolderLine(std::string_view text, std::string& name, int& count, std::string* kind = nullptr) {
   if (text.ends_with("  <- current")) text.remove_suffix(12);
   count = 0;
   if (size_t open = text.rfind(" ("); open != std::string_view::npos) {
@@ -35,7 +35,10 @@ void SplitFolderLine(std::string_view text, std::string& name, int& count) {
     text = text.substr(0, open);
   }
   if (text.ends_with("]"))
-    if (size_t open = text.rfind(" ["); open != std::string_view::npos) text = text.substr(0, open);
+    if (size_t open = text.rfind(" ["); open != std::string_view::npos) {
+      if (kind) *kind = std::string(text.substr(open + 2, text.size() - open - 3));
+      text = text.substr(0, open);
+    }
   name = std::string(text);
 }
 
@@ -58,7 +61,7 @@ std::vector<HostView::FolderEntry> ParseFolders(const std::string& out, size_t f
     HostView::FolderEntry f;
     int count = 0;
     f.depth = static_cast<int>(Indent(line) / 2) - 1;
-    SplitFolderLine(line.substr(Indent(line)), f.name, count);
+    SplitFolderLine(line.substr(Indent(line)), f.name, count, &f.kind);
     if (f.depth > 0) folders.push_back(f);
   }
   return folders;
