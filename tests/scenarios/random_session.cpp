@@ -1,17 +1,14 @@
 // Runs random user sessions against oehost, one per seed, and checks the invariants after each run.
 // random_session --oehost BIN --store FILE (--seed N | --seeds A-B) [--jobs N] [--steps N] [--wrap CMD]
 // [--print]
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <mutex>
-#include <sstream>
 #include <thread>
 
 #include "session.h"
@@ -34,25 +31,19 @@ struct Options {
   bool print = false;
 };
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 std::string Sq(const fs::path& path) {
   return "'" + path.string() + "'";
 }
 
 class Runner {
  public:
-  Runner(const Options& options, fs::path dir) : options_(options), dir_(std::move(dir)) {}
+  Runner(const Options& options, fs::path dir)
+      : options_(options), how_{options.oehost, options.store, dir, options.wrap} {}
 
   // Registers each plug-in once into a registry file of its own that every run copies.
   bool Prepare() {
+    const fs::path bin = options_.oehost.parent_path();
     for (int i = 1; i < kPluginCount; ++i) {
-      const fs::path bin = options_.oehost.parent_path();
       const std::string command = "WINSIM_REGISTRY=" + Sq(Registry(i)) + " " + Sq(bin / "regsvr32") + " /s " +
                                   Sq(fs::absolute(bin / (std::string(kPlugins[i]) + ".so"))) + " >/dev/null";
       if (std::system(command.c_str()) != 0) {
@@ -61,7 +52,13 @@ class Runner {
       }
     }
     for (int i = 0; i < kPluginCount; ++i) {
-      if (!Discover(i, views_[i])) return false;
+      // Never under --wrap: discovering only looks.
+      views_[i] = scenarios::Discover(
+          [&](const std::string& script) { return Run(i, script, "discover" + std::to_string(i), false); });
+      if (views_[i].folders.empty()) {
+        std::cerr << "random_session: oehost showed no folders\n";
+        return false;
+      }
     }
     return true;
   }
@@ -69,20 +66,13 @@ class Runner {
   const HostView& View(uint64_t seed) const { return views_[seed % kPluginCount]; }
 
   Outcome Run(int plugin, const std::string& script, const std::string& name, bool wrapped = true) {
-    const fs::path scriptFile = dir_ / (name + ".oeh"), registry = dir_ / (name + ".reg");
-    std::ofstream(scriptFile) << script;
+    const fs::path registry = how_.dir / (name + ".reg");
     fs::remove(registry);
     if (plugin) fs::copy_file(Registry(plugin), registry);
-    const std::string command = "WINSIM_REGISTRY=" + Sq(registry) + " " +
-                                (wrapped ? options_.wrap : std::string()) + " " + Sq(options_.oehost) +
-                                " --store " + Sq(options_.store) + " --script " + Sq(scriptFile) + " >" +
-                                Sq(dir_ / (name + ".out")) + " 2>" + Sq(dir_ / (name + ".err"));
-    const int status = std::system(command.c_str());
-    Outcome o;
-    o.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    o.out = ReadFile(dir_ / (name + ".out"));
-    o.err = ReadFile(dir_ / (name + ".err"));
-    for (const char* ext : {".oeh", ".reg", ".out", ".err"}) fs::remove(dir_ / (name + ext));
+    scenarios::OehostRun how = how_;
+    if (!wrapped) how.wrap.clear();
+    Outcome o = scenarios::RunOehost(how, registry, script, name);
+    fs::remove(registry);
     return o;
   }
 
@@ -99,38 +89,10 @@ class Runner {
   }
 
  private:
-  fs::path Registry(int plugin) const { return dir_ / ("plugin" + std::to_string(plugin) + ".reg"); }
-
-  // What exists: folders, menus and buttons from one run, each folder's messages and a window's from another.
-  bool Discover(int plugin, HostView& view) {  // never under --wrap: it only looks
-    Outcome first = Run(plugin, "start\nwait 400\nshow folders\nshow menus\nshow toolbars\nshutdown\n",
-                        "discover" + std::to_string(plugin), false);
-    view.folders = scenarios::ParseFolders(first.out);
-    view.mainMenus = scenarios::ParseMenus(first.out, "Menus of the main window:\n");
-    view.mainButtons = scenarios::ParseButtons(first.out, "Toolbars of the main window:\n");
-    if (first.exitCode != 0 || view.folders.empty()) {
-      std::cerr << "random_session: oehost did not show its folders:\n" << first.out << first.err;
-      return false;
-    }
-    std::string script = "start\nwait 400\n";
-    for (const auto& f : view.folders) script += "select folder \"" + f.name + "\"\nshow messages\n";
-    Outcome second = Run(plugin, script + "shutdown\n", "discover" + std::to_string(plugin), false);
-    view.messages = scenarios::ParseMessageLists(second.out, 0, second.out.size());
-    for (const auto& [folder, list] : view.messages) {
-      if (list.empty()) continue;
-      Outcome third = Run(
-          plugin,
-          "start\nwait 400\nopen message #" + std::to_string(list.front().id) + "\nshow window 1\nshutdown\n",
-          "discover" + std::to_string(plugin), false);
-      view.windowMenus = scenarios::ParseMenus(third.out, "Menus of window 1:\n");
-      view.windowButtons = scenarios::ParseButtons(third.out, "Toolbars of window 1:\n");
-      break;
-    }
-    return true;
-  }
+  fs::path Registry(int plugin) const { return how_.dir / ("plugin" + std::to_string(plugin) + ".reg"); }
 
   const Options& options_;
-  fs::path dir_;
+  scenarios::OehostRun how_;
   HostView views_[kPluginCount];
 };
 

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -55,5 +57,17 @@ struct Outcome {
   std::string out, err;
 };
 std::vector<std::string> Check(const Session& session, const Outcome& outcome);
+
+// Runs `oehost --store STORE --script (the script)` with WINSIM_REGISTRY=REGISTRY, under WRAP (a command and
+// its options) when given; DIR/NAME.oeh, .out and .err exist only while it runs.
+struct OehostRun {
+  std::filesystem::path oehost, store, dir;
+  std::string wrap;
+};
+Outcome RunOehost(const OehostRun& how, const std::filesystem::path& registry, const std::string& script,
+                  const std::string& name);
+
+// What exists, from oehost's output: folders, menus and buttons, each folder's messages and a window's.
+HostView Discover(const std::function<Outcome(const std::string& script)>& run);
 
 }  // namespace scenarios

@@ -1,13 +1,10 @@
 // The random sessions' checker against real oehost runs: it passes a clean session and names each broken
 // invariant, so a seed cannot pass by a checker that looks at nothing.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "session.h"
 
@@ -16,46 +13,26 @@ namespace {
 namespace fs = std::filesystem;
 using scenarios::Outcome;
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 class SessionCheckTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const char* bin = std::getenv("QP_BIN_DIR");
     ASSERT_NE(bin, nullptr) << "QP_BIN_DIR names the folder of oehost";
-    oehost_ = fs::path(bin) / "oehost";
-    dir_ = fs::temp_directory_path() / ("session_check_test_" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
-    Outcome folders = Run("start\nwait 400\nshow folders\nshutdown\n");
-    view_.folders = scenarios::ParseFolders(folders.out);
-    std::string script = "start\nwait 400\n";
-    for (const auto& f : view_.folders) script += "select folder \"" + f.name + "\"\nshow messages\n";
-    Outcome messages = Run(script + "shutdown\n");
-    view_.messages = scenarios::ParseMessageLists(messages.out, 0, messages.out.size());
+    how_.oehost = fs::path(bin) / "oehost";
+    how_.store = fs::path(QP_SIM_SAMPLES) / "store.json";
+    how_.dir = fs::temp_directory_path() / ("session_check_test_" + std::to_string(::getpid()));
+    fs::create_directories(how_.dir);
+    view_ = scenarios::Discover([&](const std::string& script) { return Run(script); });
   }
-  void TearDown() override { fs::remove_all(dir_); }
+  void TearDown() override { fs::remove_all(how_.dir); }
 
+  // No plug-in: a registry file of its own, fresh for every run.
   Outcome Run(const std::string& script) {
-    std::ofstream(dir_ / "s.oeh") << script;
-    fs::remove(dir_ / "r.reg");
-    const std::string command = "WINSIM_REGISTRY='" + (dir_ / "r.reg").string() + "' '" + oehost_.string() +
-                                "' --store '" QP_SIM_SAMPLES "/store.json' --script '" +
-                                (dir_ / "s.oeh").string() + "' >'" + (dir_ / "out").string() + "' 2>'" +
-                                (dir_ / "err").string() + "'";
-    const int status = std::system(command.c_str());
-    Outcome o;
-    o.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    o.out = ReadFile(dir_ / "out");
-    o.err = ReadFile(dir_ / "err");
-    return o;
+    fs::remove(how_.dir / "r.reg");
+    return scenarios::RunOehost(how_, how_.dir / "r.reg", script, "run");
   }
 
-  fs::path oehost_, dir_;
+  scenarios::OehostRun how_;
   scenarios::HostView view_;
 };
 

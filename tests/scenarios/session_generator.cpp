@@ -4,6 +4,7 @@
 #include <functional>
 #include <random>
 #include <sstream>
+#include <string_view>
 
 #include "session.h"
 
@@ -69,28 +70,15 @@ struct Model {
   }
 };
 
+// A quoted text of the script language: \" \\ \n \t \r inside.
 std::string Quote(const std::string& text) {
   std::string out = "\"";
   for (char c : text) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      default:
-        out += c;
-    }
+    const size_t special = std::string_view("\"\\\n\t\r").find(c);
+    if (special == std::string_view::npos)
+      out += c;
+    else
+      (out += '\\') += "\"\\ntr"[special];
   }
   return out + "\"";
 }
@@ -285,6 +273,8 @@ class Generator {
     model_.selection = here;
   }
   void Open() {
+    // Now and then with nothing selected, which the host refuses.
+    if (model_.selection.empty() && Chance(80)) SelectMessages();
     script_ << "open\n";
     if (model_.selection.empty()) return;
     for (int id : model_.selection) NoteDraftOpened(id);
