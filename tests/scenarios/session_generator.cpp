@@ -88,7 +88,7 @@ class Generator {
   Generator(const HostView& view, uint64_t seed) : rng_(seed) {
     std::vector<int> parents;
     for (const auto& entry : view.folders) {
-      parents.resize(entry.depth);
+      parents.resize(static_cast<size_t>(std::max(0, entry.depth - 1)));
       FolderNode node;
       node.name = entry.name;
       node.parent = entry.depth > 1 ? parents[entry.depth - 2] : kTop;
