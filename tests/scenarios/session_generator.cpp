@@ -195,6 +195,11 @@ class Generator {
     std::erase(model_.selection, id);
   }
 
+  // A Delete button, menu item or key is the user's own delete, should the host or a plug-in give it one.
+  void UserMayDeleteSelection() {
+    for (int id : CurrentMessages()) session_.deletedByScript.insert(id);
+  }
+
   void Step() {
     struct Kind {
       int weight;
@@ -377,6 +382,7 @@ class Generator {
     script_ << "key " << chord;
     if (Chance(10)) script_ << " repeat " << 1 + Below(20);
     script_ << "\n";
+    if (chord == "Delete") UserMayDeleteSelection();
     if (chord == "Enter" && model_.focusList && !model_.selection.empty()) {
       for (int id : model_.selection) NoteDraftOpened(id);
       Opened(false);
@@ -386,8 +392,9 @@ class Generator {
     const bool inWindow = !model_.windows.empty() && !window.empty() && Chance(40);
     const std::vector<std::string>& items = inWindow ? window : main;
     if (items.empty()) return;
-    script_ << "click " << what << " " << Quote(Pick(items)) << (inWindow ? InWindow() : std::string())
-            << "\n";
+    const std::string& item = Pick(items);
+    script_ << "click " << what << " " << Quote(item) << (inWindow ? InWindow() : std::string()) << "\n";
+    if (item.ends_with("Delete")) UserMayDeleteSelection();
   }
 
   std::mt19937_64 rng_;
