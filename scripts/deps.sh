@@ -25,6 +25,7 @@ qp_require() {
 }
 
 QP_NATIVE_PACKAGES="cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libgmime-3.0-dev libedit-dev"
+QP_MEMCHECK_PACKAGES="valgrind"
 # clang with libFuzzer's runtime (libclang-rt) and llvm-symbolizer for the fuzzers' stack traces.
 QP_FUZZ_PACKAGES="clang libclang-rt-14-dev llvm-14"
 QP_WIN32_PACKAGES="g++-mingw-w64-i686 mingw-w64-tools wine wine32:i386 wine64 libwine-dev xvfb xauth nsis"
