@@ -135,11 +135,6 @@ void TzebOECustomControl::DoClick(vcl::TObject*) {
       this);
 }
 
-void TzebOECustomControl::DoMsgWndClick(vcl::TObject*, int) {
-  // Message windows' copies of the controls do not exist yet, so a window's click finds none.
-  TraceScope scope("TzebOECustomControl.DoMsgWndClick");
-}
-
 void TzebOECustomControl::DefineProperties(vcl::TFiler& filer) {
   vcl::TCollectionItem::DefineProperties(filer);
   filer.DefineProperty(

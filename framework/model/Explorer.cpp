@@ -9,9 +9,14 @@
 namespace zeb {
 
 TzebOEExplorer::TzebOEExplorer(TzebOEApplication* OEApplication)
-    : oeApplication_(OEApplication), selection_(vcl::Create<TzebOESelection>(OEApplication, this)) {}
+    : oeApplication_(OEApplication),
+      selection_(vcl::Create<TzebOESelection>(OEApplication, this)),
+      toolbars_(vcl::Create<TzebOEExplorerToolbars>(OEApplication)) {}
 
+// The module's main-window bars go with the explorer: the menu bar, then the toolbars through their list.
 TzebOEExplorer::~TzebOEExplorer() {
+  vcl::FreeAndNil(menubar_);
+  toolbars_.reset();
   selection_.reset();
   oeApplication_ = nullptr;
 }
@@ -66,35 +71,6 @@ void TzebOEExplorer::DoSelectionChange() {
         [](vcl::TObject* events, vcl::TObject* sender) {
           static_cast<TzebOEEvents*>(events)->DoSelectionChange(sender);
         });
-}
-
-HRESULT STDMETHODCALLTYPE TzebOEExplorer::QueryInterface(REFIID riid, void** object) {
-  if (!object) return E_POINTER;
-  *object = nullptr;
-  if (!IsEqualGUID(riid, __uuidof(IUnknown)) && !IsEqualGUID(riid, __uuidof(IOleWindow)))
-    return E_NOINTERFACE;
-  *object = static_cast<IOleWindow*>(this);
-  AddRef();
-  return S_OK;
-}
-
-ULONG STDMETHODCALLTYPE TzebOEExplorer::AddRef() {
-  return ++references_;
-}
-
-// The application object frees the explorer; the count only answers the callers.
-ULONG STDMETHODCALLTYPE TzebOEExplorer::Release() {
-  return references_ ? --references_ : 0;
-}
-
-HRESULT STDMETHODCALLTYPE TzebOEExplorer::GetWindow(HWND* handle) {
-  if (!handle) return E_POINTER;
-  *handle = reinterpret_cast<HWND>(static_cast<INT_PTR>(WindowHandle()));
-  return S_OK;
-}
-
-HRESULT STDMETHODCALLTYPE TzebOEExplorer::ContextSensitiveHelp(BOOL) {
-  return E_NOTIMPL;
 }
 
 }  // namespace zeb

@@ -280,7 +280,7 @@ TEST_F(BuildTest, WithoutTheMainObjectNothingReachesTheHost) {
   Load(std::string(kPositionsForm) + "  object Bar: TzebOEExplorerToolbar\n  end\n");
   Start();
   EXPECT_EQ(module->OEApplication()->OEAPIObj(), nullptr);
-  for (const std::string& line : Calls()) EXPECT_EQ(line.rfind("CoCreateInstance(OE", 0), 0u) << line;
+  for (const char* part : {"IOEAPIObj.", "IOEToolbar.", "HostMenu."}) EXPECT_EQ(Calls(part), Lines{}) << part;
   EXPECT_EQ(Calls("CoCreateInstance(OEToolbar)").size(), 0u);
   EXPECT_EQ(Find<TzebOEExplorerToolbar>("Bar")->OEApplication(), module->OEApplication());
 }

@@ -80,7 +80,7 @@ class ModelTest : public ::testing::Test {
 
   virtual sim::SimulatorOptions Options() { return {}; }
 
-  // Connects an application object and builds the explorer and the whole folder tree from OEAPI.
+  // Connects an application object, which builds the explorer and the whole folder tree from OEAPI.
   void StartModel(bool windowsMail = false) {
     module = vcl::CreateNew<zeb::TzebOECOMAddInModule>(nullptr);
     module->SetAddinName("Model test");
@@ -88,21 +88,12 @@ class ModelTest : public ::testing::Test {
     module->DoInitOEAPI();
     app = module->OEApplication();
     ASSERT_NE(app, nullptr);
-    explorer = vcl::Create<zeb::TzebOEExplorer>(app);
-    folders = vcl::Create<zeb::TzebOEFolders>(app, nullptr);
-    app->SetExplorer(explorer.get());
-    app->SetFolders(folders.get());
-    qp::com::ComPtr<oeapi::IOEFolder> root;
-    if (app->FolderManager()) app->FolderManager()->GetRootFolder(root);
-    if (root) folders->GetProps(root.get());
+    explorer = app->Explorer();
+    folders = app->Folders();
   }
   void StopModel() {
-    if (app) {
-      app->SetExplorer(nullptr);
-      app->SetFolders(nullptr);
-    }
-    folders.reset();
-    explorer.reset();
+    folders = nullptr;
+    explorer = nullptr;
     if (module) module->DoShutdownOEAPI();
     module.reset();
     app = nullptr;
@@ -119,8 +110,8 @@ class ModelTest : public ::testing::Test {
   std::unique_ptr<sim::Simulator> simulator;
   vcl::TOwned<zeb::TzebOECOMAddInModule> module;
   zeb::TzebOEApplication* app = nullptr;
-  vcl::TOwned<zeb::TzebOEExplorer> explorer;
-  vcl::TOwned<zeb::TzebOEFolders> folders;
+  zeb::TzebOEExplorer* explorer = nullptr;
+  zeb::TzebOEFolders* folders = nullptr;
   std::vector<std::string> dialogs;
 };
 

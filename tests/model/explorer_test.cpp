@@ -36,7 +36,7 @@ TEST_F(ExplorerTest, IOleWindowIsTheOnlyInterface) {
   StartModel();
   qp::com::ComPtr<IOleWindow> window;
   EXPECT_EQ(explorer->QueryInterface(__uuidof(IOleWindow), window.put_void()), S_OK);
-  EXPECT_EQ(window.get(), static_cast<IOleWindow*>(explorer.get()));
+  EXPECT_EQ(window.get(), static_cast<IOleWindow*>(explorer));
   qp::com::ComPtr<IDispatch> dispatch;
   EXPECT_EQ(explorer->QueryInterface(__uuidof(IDispatch), dispatch.put_void()), E_NOINTERFACE);
   EXPECT_EQ(dispatch, nullptr);
@@ -46,7 +46,9 @@ TEST_F(ExplorerTest, CurrentFolderIsLookedUpInTheTree) {
   StartModel();
   simulator->SelectFolder(2);
   EXPECT_EQ(explorer->CurrentFolder(), Folder(2));
+  simulator->GetFaults().AnswerNothing("IOEFolderManager.GetFolder");  // the tree cannot take it in
   simulator->SelectFolder(Store().CreateFolder(0, u"After the build"));
+  simulator->GetFaults().Clear();
   EXPECT_EQ(explorer->CurrentFolder(), nullptr);
   simulator->GetFaults().AnswerNothing("IOEAPIObj.GetCurrentFolderID");  // 0: the root
   EXPECT_EQ(explorer->CurrentFolder(), Folder(0));
@@ -85,22 +87,23 @@ TEST_F(ExplorerTest, EventsGoToTheOwnHandlerThenEveryEventsComponent) {
   };
   StartModel();
   Record();
+  zeb::TzebOEExplorer* const target = explorer;
   for (const Op& op : ops) {
     SCOPED_TRACE(op.name);
     // Nothing assigned: only the two trace texts.
     Traces().clear();
-    (explorer.get()->*op.raise)();
+    (target->*op.raise)();
     EXPECT_EQ(Traces(), (std::vector<std::string>{std::string("+ ") + op.name, std::string("- ") + op.name}));
 
     Listener listener;
-    (explorer.get()->*op.own)(vcl::TNotifyEvent(&listener, &Listener::Own));
+    (target->*op.own)(vcl::TNotifyEvent(&listener, &Listener::Own));
     for (int i = 0; i < 2; ++i) {
       auto* events = vcl::CreateComponent<zeb::TzebOEEvents>(module.get());
       (events->*op.component)(vcl::TNotifyEvent(&listener, &Listener::Component));
     }
     listener.raise = 1;
     dialogs.clear();
-    (explorer.get()->*op.raise)();
+    (target->*op.raise)();
     EXPECT_EQ(listener.calls, (std::vector<std::string>{"own", "component", "component"}));
     ASSERT_EQ(dialogs.size(), 1u);
     EXPECT_NE(dialogs[0].find("own handler failed"), std::string::npos);
@@ -108,9 +111,9 @@ TEST_F(ExplorerTest, EventsGoToTheOwnHandlerThenEveryEventsComponent) {
     // Anything else passes on, and the components hear nothing.
     listener.calls.clear();
     listener.raise = 2;
-    EXPECT_THROW((explorer.get()->*op.raise)(), std::runtime_error);
+    EXPECT_THROW((target->*op.raise)(), std::runtime_error);
     EXPECT_EQ(listener.calls, std::vector<std::string>{"own"});
-    (explorer.get()->*op.own)(nullptr);
+    (target->*op.own)(nullptr);
     while (module->ComponentCount() > 0) module->Components(0)->Free();
   }
 }

@@ -67,7 +67,7 @@ class FoldersTest : public ModelTest {
   }
   std::vector<int> PreOrder() {
     std::vector<int> ids;
-    Walk(folders.get(), [&](TzebOEFolder* f) { ids.push_back(f->ID()); });
+    Walk(folders, [&](TzebOEFolder* f) { ids.push_back(f->ID()); });
     return ids;
   }
 };
@@ -232,9 +232,9 @@ TEST_F(FoldersTest, DatabaseChangesKeepTheTreeInStep) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     StartModel();
-    Walk(folders.get(), [](TzebOEFolder* f) { ASSERT_TRUE(f->GetFolderIntf()); });
+    Walk(folders, [](TzebOEFolder* f) { ASSERT_TRUE(f->GetFolderIntf()); });
     EventLog log;
-    log.Listen(folders.get());
+    log.Listen(folders);
     const int newId = 6;  // the next folder id of the store
     for (const auto& [dt, folderId, objId, newParentId] : c.change(Store()))
       zeb::ApplyDatabaseChange(*folders, dt, folderId, objId, newParentId);
@@ -248,7 +248,7 @@ TEST_F(FoldersTest, DatabaseChangesKeepTheTreeInStep) {
     for (int id : c.treeAfter) tree.push_back(id == -1 ? newId : id);
     EXPECT_EQ(PreOrder(), tree);
     std::set<int> without;
-    Walk(folders.get(), [&](TzebOEFolder* f) {
+    Walk(folders, [&](TzebOEFolder* f) {
       if (!f->HoldsFolderIntf()) without.insert(f->ID() == newId ? -1 : f->ID());
     });
     EXPECT_EQ(without, c.withoutIntf);

@@ -46,12 +46,12 @@ TEST_F(SelectionTest, RefillTakesTheSelectedItemsOfTheCurrentFolderInOEAPIsOrder
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     StartModel();
-    Counter changes;
-    explorer->SetOnSelectionChange(vcl::TNotifyEvent(&changes, &Counter::Changed));
     std::vector<int> selected = c.selected;
     if (c.receiveFirst) selected.push_back(simulator->ReceiveMessage(c.folder, SimpleMessage(u"late")));
     simulator->SelectFolder(c.folder);
     simulator->SelectMessages(selected);
+    Counter changes;  // only the refill's announcement, not the host's
+    explorer->SetOnSelectionChange(vcl::TNotifyEvent(&changes, &Counter::Changed));
     explorer->Selection()->Refill();
     EXPECT_EQ(SelectedIds(), c.expected);
     EXPECT_EQ(changes.count, 1);
@@ -63,8 +63,6 @@ TEST_F(SelectionTest, AFolderOutsideTheTreeOrAStuckOEAPILeavesItEmptyAndStillAnn
   for (const char* failing : {"", "IOEFolderManager.GetFolder", "IOEAPIObj.GetNextSelectedMessageID"}) {
     SCOPED_TRACE(failing);
     StartModel();
-    Counter changes;
-    explorer->SetOnSelectionChange(vcl::TNotifyEvent(&changes, &Counter::Changed));
     simulator->SelectFolder(2);
     simulator->SelectMessages({1, 2});
     if (*failing == '\0') {
@@ -74,6 +72,8 @@ TEST_F(SelectionTest, AFolderOutsideTheTreeOrAStuckOEAPILeavesItEmptyAndStillAnn
     } else {
       simulator->GetFaults().AnswerNothing(failing);
     }
+    Counter changes;  // only the refill's announcement, not the host's
+    explorer->SetOnSelectionChange(vcl::TNotifyEvent(&changes, &Counter::Changed));
     explorer->Selection()->Refill();
     EXPECT_EQ(changes.count, 1);
     if (*failing == '\0') {

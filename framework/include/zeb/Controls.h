@@ -153,6 +153,8 @@ class TzebOEMenuItem : public TzebOECustomControl {
   // Attaches a host item just made for this control (the first pair, or the second when the first is in
   // use) and sends the control's state to it; nothing for nullptr.
   void ConnectItem(oeapi::IOEMenuItem* item);
+  // A copy in a message window's own menu bar attaches that window's instance of its template item.
+  void ConnectMsgWnd() override;
 
   void Delete() override;
   void FetchChecked(bool& value) override;
@@ -217,6 +219,8 @@ class TzebOEToolbarButton : public TzebOECustomControl {
   // Attaches a host button just made for this control and sends the control's state to it; nothing for
   // nullptr.
   void ConnectButton(oeapi::IOEButton* button);
+  // A copy on a message window's toolbar copy attaches that window's instance of its template button.
+  void ConnectMsgWnd() override;
   // Sends the image (the glyph, else the toolbar's image ImageIndex, else none) to the host button.
   void PutImage();
 

@@ -4,19 +4,20 @@
 
 #include <winapi.h>
 
-#include <atomic>
-
 #include "vcl/Events.h"
 #include "vcl/System.h"
+#include "zeb/Menubars.h"
+#include "zeb/OleWindow.h"
 #include "zeb/Selection.h"
+#include "zeb/Toolbars.h"
 
 namespace zeb {
 
 class TzebOEApplication;
 class TzebOEFolder;
 
-// Its lifetime belongs to the application object; the IOleWindow face counts references but never frees.
-class TzebOEExplorer : public vcl::TObject, public IOleWindow {
+// Its lifetime belongs to the application object (see TzebOEOleWindow).
+class TzebOEExplorer : public vcl::TObject, public TzebOEOleWindow {
   VCL_CLASS(TzebOEExplorer, vcl::TObject)
  public:
   explicit TzebOEExplorer(TzebOEApplication* OEApplication);
@@ -26,6 +27,11 @@ class TzebOEExplorer : public vcl::TObject, public IOleWindow {
 
   TzebOEApplication* OEApplication() const noexcept { return oeApplication_; }
   TzebOESelection* Selection() const noexcept { return selection_.get(); }
+  // The module's main-window toolbars, owned from the start-up on.
+  TzebOEExplorerToolbars* Toolbars() const noexcept { return toolbars_.get(); }
+  // The module's main-window menu bar, owned from the start-up on; nullptr when it has none.
+  TzebOEExplorerMenubar* Menubar() const noexcept { return menubar_; }
+  void SetMenubar(TzebOEExplorerMenubar* menubar) noexcept { menubar_ = menubar; }
   // The main window's handle from OEAPI; 0 when OEAPI cannot tell.
   LONG WindowHandle() const noexcept;
   // The folder of the tree the main window shows; nullptr when the id is below -1 or no folder has it.
@@ -42,12 +48,8 @@ class TzebOEExplorer : public vcl::TObject, public IOleWindow {
   const vcl::TNotifyEvent& OnSelectionChange() const noexcept { return onSelectionChange_; }
   void SetOnSelectionChange(const vcl::TNotifyEvent& e) { onSelectionChange_ = e; }
 
-  // IOleWindow
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override;
-  ULONG STDMETHODCALLTYPE AddRef() override;
-  ULONG STDMETHODCALLTYPE Release() override;
-  HRESULT STDMETHODCALLTYPE GetWindow(HWND* handle) override;
-  HRESULT STDMETHODCALLTYPE ContextSensitiveHelp(BOOL enterMode) override;
+ protected:
+  LONG OleWindowHandle() const override { return WindowHandle(); }
 
  private:
   using Raiser = void (*)(vcl::TObject* events, vcl::TObject* sender);
@@ -55,10 +57,11 @@ class TzebOEExplorer : public vcl::TObject, public IOleWindow {
 
   TzebOEApplication* oeApplication_;
   vcl::TOwned<TzebOESelection> selection_;
+  vcl::TOwned<TzebOEExplorerToolbars> toolbars_;
+  TzebOEExplorerMenubar* menubar_ = nullptr;
   vcl::TNotifyEvent onExplorerActivate_;
   vcl::TNotifyEvent onExplorerDeactivate_;
   vcl::TNotifyEvent onSelectionChange_;
-  std::atomic<ULONG> references_{0};
 };
 
 }  // namespace zeb

@@ -1,10 +1,11 @@
 // The kind of a message window: OEAPI reports 1 for a read window and 2 for a compose window.
 #pragma once
 
-#include <cstdint>
+#include "vcl/System.h"
 
 namespace zeb {
 
-enum TzebOEInspectorBarType : std::uint8_t { ibtMailRead, ibtMailCompose };
+VCL_ENUM(TzebOEInspectorBarType, ibtMailRead, ibtMailCompose);
+using TzebOEInspectorBarTypes = vcl::TSet<TzebOEInspectorBarType>;
 
 }  // namespace zeb

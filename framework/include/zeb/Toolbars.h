@@ -9,6 +9,7 @@
 
 #include "vcl/ImgList.h"
 #include "zeb/Controls.h"
+#include "zeb/InspectorBarType.h"
 
 namespace zeb {
 
@@ -17,8 +18,6 @@ class TzebOEInspector;
 
 VCL_ENUM(TzebOEButtonImageSizes, bsSmall, bsNormal, bsLarge);
 VCL_ENUM(TzebOETextPositions, tpBottom, tpRight);
-VCL_ENUM(TzebOEInspectorBarType, ibtMailRead, ibtMailCompose);
-using TzebOEInspectorBarTypes = vcl::TSet<TzebOEInspectorBarType>;
 
 // The OEAPI window-type mask of a set of kinds: 1 read, 2 compose, 3 both.
 int32_t WindowTypes(TzebOEInspectorBarTypes types) noexcept;
@@ -114,6 +113,8 @@ class TzebOEInspectorToolbar : public TzebOECustomToolbar {
   static vcl::TOwned<TzebOEInspectorToolbar> CreateWindowCopy(const TzebOEInspectorToolbar& source);
 
   bool IsWindowCopy() const noexcept { return isWindowCopy_; }
+  // A window copy takes its window's instance of the template toolbar as HostToolbar.
+  void ConnectMsgWnd() override;
   TzebOEInspectorBarTypes Type_() const noexcept { return type_; }
   void SetType_(TzebOEInspectorBarTypes value) noexcept { type_ = value; }
 
