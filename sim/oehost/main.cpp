@@ -1,35 +1,47 @@
-// oehost: the simulated mail client with OEAPI inside; loads the registered plug-ins and runs a script.
+// oehost: the simulated mail client with OEAPI inside; loads the registered plug-ins and runs a script, or
+// takes script lines at a prompt.
 #include <winapi.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
+
+#include "LineInput.h"
 
 #include "sim/CaseFold.h"
 #include "sim/Text.h"
 #include "sim/host/Host.h"
 #include "sim/host/HostPlatform.h"
 #include "sim/host/ScriptRunner.h"
+#include "sim/interactive/Session.h"
 
 namespace {
 
 constexpr int kExitScriptError = 2;
 
 const char* kUsage =
-    "usage: oehost [--as msimn|winmail|OTHER.exe] [--store FILE] [--eml DIR] [--script FILE] [--registry "
-    "FILE]\n"
+    "usage: oehost [--as msimn|winmail|OTHER.exe] [--store FILE] [--eml DIR] [--script FILE | "
+    "--interactive]\n"
+    "              [--registry FILE]\n"
     "  --as        the host process: msimn (Outlook Express, the default), winmail (Windows Mail) or any\n"
     "              other executable name, which the plug-ins see as C:\\Program Files\\Other\\NAME\n"
     "  --store     the mail store (JSON) to start with (default: the five special folders, empty)\n"
     "  --eml DIR   imports every *.eml file of DIR into the Inbox\n"
     "  --script    the script to run (see docs/oehost.md); without one the host starts, waits a second,\n"
-    "              shows its main window and shuts down\n"
+    "              shows its main window and shuts down (or, when standard input is a terminal, goes on\n"
+    "              as with --interactive)\n"
+    "  --interactive  starts the host and takes script lines at a prompt, each followed by what it\n"
+    "              changed; help lists the commands, quit or Ctrl+D ends\n"
     "  --registry  the registry file shared with regsvr32 and reg (default: WINSIM_REGISTRY)\n"
     "exit code: 0 when every expectation held, 1 when one failed, 2 for a bad script, store or argument\n";
 
 struct Arguments {
   std::optional<std::string> as, store, eml, script, registry;
+  bool interactive = false;
 };
 
 std::optional<Arguments> Parse(int argc, char** argv) {
@@ -39,6 +51,10 @@ std::optional<Arguments> Parse(int argc, char** argv) {
     if (arg == "--help" || arg == "-h") {
       std::cout << kUsage;
       std::exit(0);
+    }
+    if (arg == "--interactive") {
+      args.interactive = true;
+      continue;
     }
     std::optional<std::string>* slot = arg == "--as"         ? &args.as
                                        : arg == "--store"    ? &args.store
@@ -55,6 +71,10 @@ std::optional<Arguments> Parse(int argc, char** argv) {
       return std::nullopt;
     }
     *slot = argv[++i];
+  }
+  if (args.interactive && args.script) {
+    std::cerr << "oehost: --script and --interactive exclude each other\n" << kUsage;
+    return std::nullopt;
   }
   return args;
 }
@@ -86,6 +106,28 @@ sim::Store StandardStore() {
   return store;
 }
 
+// ~/.oehost_history; none without a home.
+std::string HistoryFile() {
+  const char* home = std::getenv("HOME");
+  return home && *home ? std::string(home) + "/.oehost_history" : std::string();
+}
+
+int RunInteractive(sim::Host& host, std::ostringstream& hostLines) {
+  sim::interactive::Session session(host, hostLines, std::cout);
+  const bool terminal = oehost::StandardInputIsTerminal();
+  std::unique_ptr<oehost::LineInput> input;
+  if (terminal)
+    input = oehost::OpenLineEditor([&](std::string_view before) { return session.Complete(before); },
+                                   HistoryFile());
+  if (terminal && !input) std::cout << "oehost: no line editing on this platform: plain lines\n";
+  // Lines that are not typed are written after their prompt, so the output reads like a session.
+  if (!input) input = oehost::OpenPlainInput(std::cin, std::cout, !terminal);
+  session.Begin();
+  while (auto line = input->Read("oehost> "))
+    if (!session.Run(*line)) break;
+  return session.End();
+}
+
 int Run(const Arguments& args) {
   if (args.registry && !sim::hostplatform::SetRegistryFile(*args.registry))
     std::cerr << "oehost: --registry is ignored on this platform\n";
@@ -107,9 +149,11 @@ int Run(const Arguments& args) {
     }
   }
 
+  const bool interactive = args.interactive || (!script && oehost::StandardInputIsTerminal());
+  std::ostringstream hostLines;  // the interactive session prints them after each line
   sim::HostOptions options;
   options.processName = ProcessFileName();
-  options.echo = &std::cout;
+  options.echo = interactive ? static_cast<std::ostream*>(&hostLines) : &std::cout;
   sim::Host host(options);
   bool refusedEml = false;  // an unreadable .eml file: the others are imported, and the run exits 1
   try {
@@ -133,6 +177,10 @@ int Run(const Arguments& args) {
     return kExitScriptError;
   }
 
+  if (interactive) {
+    const int result = RunInteractive(host, hostLines);
+    return result == 0 && refusedEml ? 1 : result;
+  }
   if (script) {
     const int result = sim::RunScript(host, *script);
     return result == 0 && refusedEml ? 1 : result;

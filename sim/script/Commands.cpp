@@ -347,6 +347,12 @@ const CommandRow kCommands[] = {
      },
      [](Runner& r, const Command& c) { r.TheHost().Print(c.words.empty() ? "" : c.words[0], false); }, false,
      false},
+    {"help", "help [WORD ...]", "help",
+     [](LineParser& p, Command& c, std::string_view) {
+       while (!p.AtEnd()) c.words.push_back(p.Text("a word"));
+     },
+     [](Runner& r, const Command& c) { r.Print(HelpText(c.words), false); }, false, false},
+    {"quit", "quit / exit", "quit|exit", nullptr, [](Runner& r, const Command&) { r.Quit(); }, false, false},
     {"expect", "expect ...", "expect", ParseExpectation, nullptr, false, false},
 };
 

@@ -32,6 +32,13 @@ class Runner {
       : host_(host), script_(script), shutdownAtEnd_(shutdownAtEnd) {}
 
   int Run();
+  // One command: a step that cannot be done or a failed expectation is reported and counted.
+  void Step(const Command& command);
+  // No command runs after quit.
+  void Quit() { quitting_ = true; }
+  bool Quitting() const { return quitting_; }
+  // "oehost: NAME: 3 expectations, 0 failures"; 0 when everything held.
+  int Finish();
 
   Host& TheHost() { return host_; }
   Simulator& Sim() { return host_.GetSimulator(); }
@@ -52,7 +59,7 @@ class Runner {
 
   void Opened(long id);
   void PressKey(const KeyChord& key, int repeats);
-  void Print(const std::string& block);  // each line as a host line
+  void Print(const std::string& block, bool searchable = true);  // each line as a host line
 
   // Texts of expectations.
   static std::string Count(long n, const char* one, const char* many);
@@ -74,6 +81,7 @@ class Runner {
   int line_ = 0;
   int expectations_ = 0;
   int failures_ = 0;
+  bool quitting_ = false;
 };
 
 }  // namespace sim::script

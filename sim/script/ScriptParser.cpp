@@ -228,6 +228,23 @@ KeyChord ParseKeyChord(const std::string& text) {
   }
 }
 
+std::optional<Command> ParseCommand(const std::string& line, int number) {
+  std::size_t first = line.find_first_not_of(" \t");
+  if (first == std::string::npos || line[first] == '#') return std::nullopt;
+  Command command;
+  command.line = number;
+  command.source = line.substr(first);
+  while (!command.source.empty() && std::isspace(static_cast<unsigned char>(command.source.back())))
+    command.source.pop_back();
+  try {
+    LineParser parser(command.source, Tokenize(command.source));
+    ParseLine(parser, command);
+  } catch (const LineError& e) {
+    throw ScriptError(e.message);
+  }
+  return command;
+}
+
 Script ParseScript(const std::string& text, const std::string& name) {
   Script script;
   script.name = name;
@@ -237,22 +254,39 @@ Script ParseScript(const std::string& text, const std::string& name) {
   while (std::getline(in, line)) {
     ++number;
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    std::size_t first = line.find_first_not_of(" \t");
-    if (first == std::string::npos || line[first] == '#') continue;
-    Command command;
-    command.line = number;
-    command.source = line.substr(first);
-    while (!command.source.empty() && std::isspace(static_cast<unsigned char>(command.source.back())))
-      command.source.pop_back();
     try {
-      LineParser parser(command.source, Tokenize(command.source));
-      ParseLine(parser, command);
-    } catch (const LineError& e) {
-      throw ScriptError(name + ":" + std::to_string(number) + ": " + e.message);
+      if (auto command = ParseCommand(line, number)) script.commands.push_back(std::move(*command));
+    } catch (const ScriptError& e) {
+      throw ScriptError(name + ":" + std::to_string(number) + ": " + e.what());
     }
-    script.commands.push_back(std::move(command));
   }
   return script;
+}
+
+std::string QuotedText(std::string_view text) {
+  std::string out = "\"";
+  for (char c : text) {
+    switch (c) {
+      case '\r':
+        out += "\\r";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out + "\"";
 }
 
 Script LoadScriptFile(const std::string& path) {

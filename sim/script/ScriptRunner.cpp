@@ -71,20 +71,29 @@ long ToId(HWND window) {
 
 int Runner::Run() {
   for (const Command& command : script_.commands) {
-    line_ = command.line;
+    if (quitting_) break;
     host_.Print("> " + command.source, false);
-    try {
-      Execute(command);
-    } catch (const StepError& e) {
-      Fail("line " + std::to_string(line_) + ": cannot " + command.source + ": " + e.what());
-    } catch (const std::exception& e) {
-      Fail("line " + std::to_string(line_) + ": error in " + command.source + ": " + e.what());
-    }
+    Step(command);
   }
   if (shutdownAtEnd_ && host_.Running()) {
-    host_.Print("(end of script: shutting down)", false);
+    host_.Print(quitting_ ? "(quit: shutting down)" : "(end of script: shutting down)", false);
     host_.Shutdown();
   }
+  return Finish();
+}
+
+void Runner::Step(const Command& command) {
+  line_ = command.line;
+  try {
+    Execute(command);
+  } catch (const StepError& e) {
+    Fail("line " + std::to_string(line_) + ": cannot " + command.source + ": " + e.what());
+  } catch (const std::exception& e) {
+    Fail("line " + std::to_string(line_) + ": error in " + command.source + ": " + e.what());
+  }
+}
+
+int Runner::Finish() {
   std::ostringstream summary;
   summary << "oehost: " << script_.name << ": " << expectations_
           << (expectations_ == 1 ? " expectation, " : " expectations, ") << failures_
@@ -233,10 +242,10 @@ void Runner::PressKey(const KeyChord& key, int repeats) {
   if (!hostplatform::Emulated()) hostplatform::PassTime(50);
 }
 
-void Runner::Print(const std::string& block) {
+void Runner::Print(const std::string& block, bool searchable) {
   std::istringstream in(block);
   std::string l;
-  while (std::getline(in, l)) host_.Print(l);
+  while (std::getline(in, l)) host_.Print(l, searchable);
 }
 
 std::string Runner::Count(long n, const char* one, const char* many) {

@@ -6,6 +6,7 @@
 
 #include "sim/Text.h"
 #include "sim/host/HostPlatform.h"
+#include "sim/host/Script.h"
 #include "sim/host/ScriptRunner.h"
 
 namespace sim {
@@ -13,29 +14,7 @@ namespace {
 
 // Quoted on one line: line breaks, tabs, quotes and backslashes written as escapes.
 std::string Q(const std::u16string& text) {
-  std::string out = "\"";
-  for (char c : ToUtf8(text)) {
-    switch (c) {
-      case '\r':
-        out += "\\r";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out + "\"";
+  return QuotedText(ToUtf8(text));
 }
 
 std::string KindName(FolderKind kind) {

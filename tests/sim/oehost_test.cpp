@@ -37,10 +37,11 @@ class OehostTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  // A registry of its own, so that no plug-in registered elsewhere is loaded.
+  // A registry of its own, so that no plug-in registered elsewhere is loaded; no terminal on standard input,
+  // so that a run without a script does not turn interactive.
   RunResult Run(const std::string& args) {
     std::string command = "WINSIM_REGISTRY='" + (dir_ / "registry.reg").string() + "' '" + oehost_.string() +
-                          "' " + args + " >'" + (dir_ / "out.txt").string() + "' 2>'" +
+                          "' " + args + " </dev/null >'" + (dir_ / "out.txt").string() + "' 2>'" +
                           (dir_ / "err.txt").string() + "'";
     int status = std::system(command.c_str());
     RunResult result;

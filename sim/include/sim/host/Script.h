@@ -1,8 +1,10 @@
 // The oehost script language: one command per line, parsed into commands before anything runs.
 #pragma once
 
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sim {
@@ -69,6 +71,12 @@ struct Script {
 // Throws ScriptError at the first bad line.
 Script ParseScript(const std::string& text, const std::string& name);
 Script LoadScriptFile(const std::string& path);
+// One line as a script line `number`: nullopt for a blank line or a comment; throws ScriptError with a
+// message that names neither script nor line.
+std::optional<Command> ParseCommand(const std::string& line, int number);
+
+// Text in double quotes as the script language reads it back: \" \\ \n \t \r for those characters.
+std::string QuotedText(std::string_view text);
 
 // Parses a key chord ("Ctrl+S", "Shift+F10", "Enter"); throws ScriptError with a message without a line.
 KeyChord ParseKeyChord(const std::string& text);
@@ -81,6 +89,10 @@ struct SyntaxEntry {
 };
 std::vector<SyntaxEntry> CommandSyntax();
 std::vector<SyntaxEntry> ExpectationSyntax();
+
+// What `help` prints: every command, or with words the rows of commands and expectations whose name or
+// some keyword begins with each of them ("help folder", "help sel", "help expect message").
+std::string HelpText(const std::vector<std::string>& words);
 
 // A canonical one-line description of a parsed command, for tests: "select-folder folder=\"Inbox\"".
 std::string Describe(const Command& command);

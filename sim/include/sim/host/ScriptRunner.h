@@ -1,6 +1,7 @@
 // Runs a parsed oehost script against a host, and prints what the host shows.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -13,6 +14,32 @@ namespace sim {
 // line and the run goes on. Returns 0 when everything held, 1 otherwise. A host still running at the end
 // is shut down unless `shutdownAtEnd` is false.
 int RunScript(Host& host, const Script& script, bool shutdownAtEnd = true);
+
+namespace script {
+class Runner;
+}
+
+// Runs lines one at a time as a user types them; the host stays as the last line left it.
+class LineRunner {
+ public:
+  LineRunner(Host& host, std::string name);
+  ~LineRunner();
+  LineRunner(const LineRunner&) = delete;
+  LineRunner& operator=(const LineRunner&) = delete;
+
+  // Parses and runs one line; a line that does not parse is printed with its error and nothing runs.
+  // Blank lines and comments do nothing. The line that parsed, nullopt otherwise.
+  std::optional<Command> RunLine(const std::string& line);
+  bool Quitting() const;
+  // Shuts the host down when it runs and prints the summary: 0 when every expectation held.
+  int Finish();
+
+ private:
+  Host& host_;
+  Script script_;
+  std::unique_ptr<script::Runner> runner_;
+  int line_ = 0;
+};
 
 // What `show` prints: part "" (everything) | menus | toolbars | folders | messages | windows | dialogs.
 std::string ShowHost(Host& host, const std::string& part = "");
