@@ -113,10 +113,8 @@ void TAddInModule::zebOECOMAddInModuleCreate(vcl::TObject*) {
 
 void TAddInModule::zebOECOMAddInModuleAddinInitialize(vcl::TObject*) {
   Guard("zebOECOMAddInModuleAddinInitialize", [&] {
-    options_ = vcl::Create<TOptions>(std::string(kOptionsKeyPath));
-    Options = options_.get();
-    properties_ = vcl::Create<TQuillpostMailPropertyList>();
-    Properties = properties_.get();
+    Options = vcl::Create<TOptions>(std::string(kOptionsKeyPath));
+    Properties = vcl::Create<TQuillpostMailPropertyList>();
   });
 }
 
@@ -124,8 +122,7 @@ void TAddInModule::zebOECOMAddInModuleAddinStartupComplete(vcl::TObject*) {
   Guard("zebOECOMAddInModuleAddinStartupComplete", [&] {
     previousApplicationWindow_ = vcl::Application().Handle();
     vcl::Application().SetHandle(MainWindow());
-    startupTimer_ = vcl::Create<vcl::TTimer>(nullptr);
-    StartupTimer = startupTimer_.get();
+    StartupTimer = vcl::Create<vcl::TTimer>(nullptr);
     StartupTimer->SetEnabled(false);
     StartupTimer->SetOnTimer(vcl::TNotifyEvent(this, &TAddInModule::OnAfterStartupCompleteTimer));
     StartupTimer->SetInterval(kStartupInterval);
@@ -153,12 +150,9 @@ void TAddInModule::zebOECOMAddInModuleAddinFinalize(vcl::TObject*) {
     // The copies still followed stay with the host.
     PendingProperty = nullptr;
     if (Properties) Properties->Clear();
-    Properties = nullptr;
-    properties_.reset();
-    StartupTimer = nullptr;
-    startupTimer_.reset();
-    Options = nullptr;
-    options_.reset();
+    Properties.reset();
+    StartupTimer.reset();
+    Options.reset();
     // Dialogs shown later must not belong to a main window that is going away.
     if (vcl::Application().Handle() == MainWindow()) vcl::Application().SetHandle(previousApplicationWindow_);
   });

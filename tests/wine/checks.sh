@@ -158,6 +158,8 @@ check_demo() {
         "exit code $rc; $(grep -A3 -e FAILED -e cannot <<<"$out" | head -n 30)"
     fi
   done
+  # The later checks start as a user who never ran the add-in.
+  winereg delete "$options" /f >/dev/null 2>&1
 }
 
 # Every sample script gives the same output natively and as msimn.exe under Wine, apart from the script's

@@ -26,13 +26,14 @@ class TAddInModule : public zeb::TzebOECOMAddInModule {
   zeb::TzebOEEvents* zebOEEvents = nullptr;
   zeb::TzebOEExplorerToolbar* ExplorerToolbar = nullptr;
 
-  TOptions* Options = nullptr;
+  // Made at initialisation and freed at finalisation, as are StartupTimer (at start-up) and Properties.
+  vcl::TOwned<TOptions> Options;
   zeb::TzebOEMenuItem* SendAgainMenuItem = nullptr;
   zeb::TzebOEToolbarButton* SendAgainButton = nullptr;
-  vcl::TTimer* StartupTimer = nullptr;
+  vcl::TOwned<vcl::TTimer> StartupTimer;
   // Not owned: Properties owns every record.
   TQuillpostMailProperty* PendingProperty = nullptr;
-  TQuillpostMailPropertyList* Properties = nullptr;
+  vcl::TOwned<TQuillpostMailPropertyList> Properties;
 
   void zebOECOMAddInModuleCreate(vcl::TObject* Sender);
   void zebOECOMAddInModuleAddinInitialize(vcl::TObject* Sender);
@@ -66,9 +67,6 @@ class TAddInModule : public zeb::TzebOECOMAddInModule {
   // Frees a record (nothing for nullptr), and forgets it as the pending one.
   void Forget(TQuillpostMailProperty* entry);
 
-  vcl::TOwned<TOptions> options_;
-  vcl::TOwned<vcl::TTimer> startupTimer_;
-  vcl::TOwned<TQuillpostMailPropertyList> properties_;
   HWND previousApplicationWindow_ = nullptr;
 };
 
