@@ -88,16 +88,8 @@ void TzebOEApplication::DoSelectionChange(vcl::TObject*) {
   TraceScope trace("TzebOEApplication.DoSelectionChange");
   TzebOEExplorer* explorer = Explorer();
   if (!explorer) return;
-  TzebOESelection* selection = explorer->Selection();
-  selection->Clear();
-  LONG id = -1;
-  oeapiObj_->GetFirstSelectedMessageID(id);
-  while (id != -1) {
-    if (TzebOEFolder* folder = explorer->CurrentFolder())
-      if (TzebOEMailItem* item = folder->MailItems()->FindByMsgId(id)) selection->Add(item);
-    oeapiObj_->GetNextSelectedMessageID(id);
-  }
-  explorer->DoSelectionChange();
+  // The selection's own walk, which also stops when OEAPI answers the same id again.
+  explorer->Selection()->Refill();
 }
 
 // The guard keeps a report made inside an activation handler from nesting; it is not a lock.

@@ -92,7 +92,9 @@ TEST_F(ServerEndToEndTest, TheLibraryRegistersLoadsAndUnregisters) {
                  "expect journal contains CoCreateInstance(OEAPIObj)\n"
                  "expect journal contains CoCreateInstance(OEFolderManager)\nshutdown\n"
                  "expect journal contains IOEAPIObj.ReleaseToolbars()\n"
-                 "expect journal contains IOEAPIObj.ReleaseMenus()\nexpect dialog count 0\n"),
+                 "expect journal contains IOEAPIObj.ReleaseMenus()\n"
+                 // The first start's about box, and nothing else.
+                 "expect dialog count 1\nexpect dialog \"You can find the Quillpost add-in\"\n"),
             0)
       << output_;
   EXPECT_NE(output_.find("host: plug-in QuillpostOE.QuillpostOEClass loaded (HKEY_CURRENT_USER"),

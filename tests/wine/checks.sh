@@ -140,6 +140,28 @@ check_host_as_winmail() {
   fi
 }
 
+# The demo end to end under both image names, with real windows, hooks and SendInput: its expectations
+# check the journal and the folders. Each run is a first start for the user (the about box, "StartMode").
+check_demo() {
+  local demo dir exe out rc options='HKCU\Software\Zebworks\Quillpost for Outlook Express'
+  demo="$here/../../addin/demo/quillpost-demo.oeh"
+  dir=$(mktemp -d "$WINEPREFIX/demo.XXXXXX")
+  cp "$bin/msimn.exe" "$dir/winmail.exe"
+  for exe in msimn.exe winmail.exe; do
+    winereg delete "$options" /f >/dev/null 2>&1
+    if [ "$exe" = msimn.exe ]; then out=$(run_host "$bin" "$exe" "$demo"); else out=$(run_host "$dir" "$exe" "$demo"); fi
+    rc=$?
+    if [ $rc -eq 0 ] && grep -q ' 0 failures$' <<<"$out" && [ "$(reg_value "$options" StartMode)" = 0x1 ]; then
+      pass "$exe runs the demo: the copy opens, closing deletes it, sending keeps it, Ctrl+S in the list"
+    else
+      fail "$exe runs the demo: the copy opens, closing deletes it, sending keeps it, Ctrl+S in the list" \
+        "exit code $rc; $(grep -A3 -e FAILED -e cannot <<<"$out" | head -n 30)"
+    fi
+  done
+  # The later checks start as a user who never ran the add-in.
+  winereg delete "$options" /f >/dev/null 2>&1
+}
+
 # Every sample script gives the same output natively and as msimn.exe under Wine, apart from the script's
 # path: a cheap and strong check that winsim behaves as Win32 does.
 check_samples() {
@@ -364,6 +386,7 @@ run_checks() {
   check_com_client
   check_host
   check_host_as_winmail
+  check_demo
   check_unregistration
   check_about_box
   check_installer

@@ -3,6 +3,14 @@
 
 namespace quillpost {
 
+// The position of the "Message" entry among the main window's menu bar entries.
+inline constexpr int kMessageMenuPosition = 4;
+
+// The command's only message: the host shows a selection that OEAPI never reported to the add-in.
+inline constexpr const char16_t* kMessageBoxCaption = u"Quillpost for Outlook Express";
+inline constexpr const char16_t* kSelectionOutOfReachText =
+    u"Some third-party tool or add-on prevents the \"Quillpost for Outlook Express\" from running correctly!";
+
 // The add-in's key below HKEY_CURRENT_USER and the value that marks an earlier start.
 inline constexpr const char* kOptionsKeyPath = "Software\\Zebworks\\Quillpost for Outlook Express";
 inline constexpr const char* kStartModeValue = "StartMode";
