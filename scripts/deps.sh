@@ -25,7 +25,7 @@ qp_require() {
 }
 
 QP_NATIVE_PACKAGES="cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libgmime-3.0-dev libedit-dev"
-QP_WIN32_PACKAGES="g++-mingw-w64-i686 mingw-w64-tools wine wine32:i386 wine64 libwine-dev xvfb xauth nsis"
+QP_WIN32_PACKAGES="g++-mingw-w64-i686 mingw-w64-tools wine wine32:i386 wine64 libwine-dev xvfb xauth nsis imagemagick"
 
 # The 32-bit Wine packages need the i386 architecture.
 qp_enable_i386() {

@@ -24,6 +24,7 @@ constexpr wchar_t kListViewClassW[] = L"ATL:SysListView32";
 constexpr UINT kRunCommand = WM_APP + 0x51;  // wParam: a command id; posted so the control is left first
 constexpr UINT_PTR kRefreshTimer = 0x5155;
 constexpr UINT kRefreshPeriod = 250;  // ms: what the plug-in changes while the host only waits shows soon
+constexpr COLORREF kTransparent = RGB(255, 0, 0);  // a button picture's pixels the face shows through
 constexpr int kTreeWidth = 200;
 constexpr int kFieldHeight = 22;
 constexpr int kFirstCommand = 100;
@@ -123,6 +124,7 @@ HBITMAP PictureBitmap(const ButtonView& b, int width, int height) {
       if (x < b.pictureWidth && y < b.pictureHeight)
         c = b.picture[static_cast<std::size_t>(y) * static_cast<std::size_t>(b.pictureWidth) +
                       static_cast<std::size_t>(x)];
+      if (c == kTransparent) c = face;
       out[y * width + x] = (static_cast<std::uint32_t>(GetRValue(c)) << 16) |
                            (static_cast<std::uint32_t>(GetGValue(c)) << 8) | GetBValue(c);
     }
@@ -262,7 +264,7 @@ struct HostUi::Impl {
 
   // Alt and a menu's first letter opens it (the host's captions have no mnemonics).
   LRESULT MenuChar(HWND window, WPARAM wParam, LPARAM lParam) {
-    if (HIWORD(wParam) != MF_POPUP || reinterpret_cast<HMENU>(lParam) != GetMenu(window))
+    if (HIWORD(wParam) & MF_SYSMENU || reinterpret_cast<HMENU>(lParam) != GetMenu(window))
       return MAKELRESULT(0, MNC_IGNORE);
     const auto key = std::towupper(static_cast<wint_t>(LOWORD(wParam)));
     const int count = GetMenuItemCount(GetMenu(window));

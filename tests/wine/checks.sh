@@ -200,6 +200,55 @@ check_about_box() {
   fi
 }
 
+# pixels FILE COLOUR WxH+X+Y: how many pixels of the area have the colour.
+pixels() {
+  # Others to a marker first, so that any colour (black too) ends white on black.
+  convert "$1" -crop "$3" +repage -fill '#123456' +opaque "$2" -fill white -opaque "$2" -fill black \
+    -opaque '#123456' -format '%[fx:round(mean*w*h)]' info:
+}
+
+# expect_pixels NAME FILE COLOUR WxH+X+Y MIN MAX: the colour's pixels in the area are MIN to MAX per mille.
+expect_pixels() {
+  local n w h area
+  n=$(pixels "$2" "$3" "$4") || { fail "$1" "cannot read $2"; return; }
+  w=${4%%x*}
+  h=${4#*x}
+  h=${h%%+*}
+  area=$((w * h))
+  if [ $((n * 1000)) -ge $((area * $5)) ] && [ $((n * 1000)) -le $((area * $6)) ]; then
+    pass "$1 ($n of $area pixels $3)"
+  else
+    fail "$1" "$n of $area pixels are $3, expected $5 to $6 per mille"
+  fi
+}
+
+# The pictures of scripts/screenshots, taken now: windows are at the screen's top left (no window manager).
+check_screenshots() {
+  local shots rc
+  shots=$(mktemp -d)
+  "$here/../../scripts/screenshots" "$shots" >/dev/null 2>&1
+  rc=$?
+  if [ $rc -ne 0 ]; then
+    fail "scripts/screenshots saves its pictures" "exit code $rc"
+    rm -rf "$shots"
+    return
+  fi
+  local main=$shots/main-window.png compose=$shots/compose-window.png about=$shots/about-box.png
+  # The about box's product panel (0xE5D0C1 is a Delphi colour: blue E5, green D0, red C1).
+  expect_pixels "about box: product panel colour over its panel" "$about" '#C1D0E5' 224x60+35+52 800 1000
+  expect_pixels "about box: both panels drawn" "$about" '#C1D0E5' 294x400+0+0 120 300
+  # The main window: menu bar and client area drawn (not black), the plug-in's blue picture in a toolbar,
+  # the Message menu open with its first entry highlighted.
+  expect_pixels "main window: menu bar drawn" "$main" '#000000' 790x16+4+24 0 200
+  expect_pixels "main window: client area drawn" "$main" '#000000' 790x550+4+42 0 50
+  expect_pixels "main window: the plug-in's picture in a toolbar" "$main" '#0000FF' 200x60+4+40 3 20
+  expect_pixels "main window: the Message menu open" "$main" '#3096FA' 120x16+162+45 600 1000
+  # The compose window: its body field, and the To field's text.
+  expect_pixels "compose window: body field drawn" "$compose" '#FFFFFF' 560x300+10+150 950 1000
+  expect_pixels "compose window: the To field shows text" "$compose" '#000000' 500x14+8+70 3 300
+  rm -rf "$shots"
+}
+
 # The setup program (scripts/package) round trip. Installs for the current user over an older version, runs
 # the client with the plug-in from the installed folder, uninstalls the way "Add or remove programs" does,
 # then the same for all users. Uninstalling keeps only the first-start marker (and NSIS's empty ~nsu*.tmp
@@ -347,5 +396,6 @@ run_checks() {
   check_host_as_winmail
   check_unregistration
   check_about_box
+  check_screenshots
   check_installer
 }
