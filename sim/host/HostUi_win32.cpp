@@ -357,6 +357,25 @@ struct HostUi::Impl {
     return nullptr;
   }
 
+  // A button's tooltip (the toolbar asks in the text form of the window it reports to).
+  void InfoTip(Frame& f, bool wide, LPARAM lParam) {
+    auto* tip = reinterpret_cast<NMTBGETINFOTIPW*>(lParam);
+    auto it = commands.find(static_cast<WORD>(tip->iItem));
+    if (it == commands.end() || !tip->pszText || tip->cchTextMax <= 0) return;
+    const ButtonView* b = nullptr;
+    for (const Bar& bar : f.bars)
+      if (!b) b = FindButton(bar.buttons, it->second.id);
+    if (!b || b->tooltip.empty()) return;
+    if (wide) {
+      lstrcpynW(tip->pszText, W(b->tooltip), tip->cchTextMax);
+    } else {
+      auto* text = reinterpret_cast<char*>(tip->pszText);
+      const int n =
+          WideCharToMultiByte(CP_ACP, 0, W(b->tooltip), -1, text, tip->cchTextMax, nullptr, nullptr);
+      if (n == 0) text[tip->cchTextMax - 1] = '\0';
+    }
+  }
+
   // A drop-down button's sub-buttons as a menu under it.
   bool DropDown(Frame& f, const NMTOOLBARW& nm) {
     auto it = commands.find(static_cast<WORD>(nm.iItem));
@@ -660,6 +679,10 @@ struct HostUi::Impl {
             result = TBDDRET_DEFAULT;
             return true;
           }
+          return false;
+        }
+        if (f && (hdr->code == TBN_GETINFOTIPW || hdr->code == TBN_GETINFOTIPA)) {
+          InfoTip(*f, hdr->code == TBN_GETINFOTIPW, lParam);
           return false;
         }
         if (syncing) return false;

@@ -78,12 +78,12 @@ LRESULT Walled(const HostLog& log, F&& handle) noexcept {
 HostWindows* HostWindows::current_ = nullptr;
 
 HostWindows::HostWindows(Simulator& simulator, HostLog log, DWORD contentDelay)
-    : simulator_(simulator), log_(std::move(log)), contentDelay_(contentDelay) {
-  HostUi::Hooks hooks;
-  hooks.key = [this](HWND hwnd, UINT, WPARAM vk, LPARAM flags) { ContentKey(hwnd, vk, flags); };
-  hooks.acted = [this] { SyncMessageWindows(); };
-  ui_ = std::make_unique<HostUi>(simulator_, log_, std::move(hooks));
-}
+    : simulator_(simulator),
+      log_(std::move(log)),
+      contentDelay_(contentDelay),
+      ui_(simulator_, log_,
+          HostUi::Hooks{[this](HWND hwnd, UINT, WPARAM vk, LPARAM flags) { ContentKey(hwnd, vk, flags); },
+                        [this] { SyncMessageWindows(); }}) {}
 
 namespace {
 // Where real controls are made, the list view and the folder tree are theirs, not the host's classes.
@@ -124,7 +124,7 @@ void HostWindows::Create(const std::string& caption) {
   main_ = CreateWindowExA(0, kMainClass, caption.c_str(), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
                           CW_USEDEFAULT, CW_USEDEFAULT, 800, 600, nullptr, nullptr, ThisInstance(), this);
   if (!main_) throw std::runtime_error("cannot create the main window");
-  ui_->AttachMain(main_);
+  ui_.AttachMain(main_);
 }
 
 void HostWindows::Show() {
@@ -143,18 +143,18 @@ HWND HostWindows::MakeChild(const char* className, HWND parent) {
 
 void HostWindows::CreateContent() {
   if (ContentShown() || !main_) return;
-  treeView_ = ui_->CreateTreeView(main_);
+  treeView_ = ui_.CreateTreeView(main_);
   if (!treeView_) treeView_ = MakeChild(kTreeViewClass, main_);
   messageView_ = MakeChild(kMessageViewClass, main_);
   messageList_ = MakeChild(kMessageListClass, messageView_);
-  listView_ = ui_->CreateListView(messageList_);
+  listView_ = ui_.CreateListView(messageList_);
   if (!listView_) listView_ = MakeChild(kListViewClass, messageList_);
-  ui_->ContentCreated(treeView_, messageView_, messageList_, listView_);
+  ui_.ContentCreated(treeView_, messageView_, messageList_, listView_);
   if (log_) log_("host: content window shown");
 }
 
 void HostWindows::Destroy() {
-  ui_->Detach();
+  ui_.Detach();
   for (auto& [window, proc] : subclassed_) {
     if (IsWindow(window)) SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(proc));
   }
@@ -180,9 +180,8 @@ void HostWindows::SyncMessageWindows() {
     }
   }
   for (const MsgWndView& view : simulator_.MessageWindows())
-    ui_->AttachMessageWindow(reinterpret_cast<HWND>(static_cast<std::intptr_t>(view.msgWndId)),
-                             view.msgWndId);
-  ui_->Refresh();
+    ui_.AttachMessageWindow(reinterpret_cast<HWND>(static_cast<std::intptr_t>(view.msgWndId)), view.msgWndId);
+  ui_.Refresh();
 }
 
 HWND HostWindows::MessageWindow(int number) const {
@@ -237,7 +236,7 @@ LRESULT CALLBACK HostWindows::MessageWindowProc(HWND hwnd, UINT msg, WPARAM wPar
     Walled(self->log_, [&] { self->KeyReached(hwnd, wParam, lParam); });
   LRESULT answer = 0;
   bool answered = false;
-  Walled(self->log_, [&] { answered = self->ui_->Message(hwnd, msg, wParam, lParam, answer); });
+  Walled(self->log_, [&] { answered = self->ui_.Message(hwnd, msg, wParam, lParam, answer); });
   if (answered) return answer;
   if (msg == WM_NCDESTROY) {
     SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original));
@@ -248,7 +247,7 @@ LRESULT CALLBACK HostWindows::MessageWindowProc(HWND hwnd, UINT msg, WPARAM wPar
 
 LRESULT HostWindows::Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   LRESULT answer = 0;
-  if (ui_->Message(hwnd, msg, wParam, lParam, answer)) return answer;
+  if (ui_.Message(hwnd, msg, wParam, lParam, answer)) return answer;
   switch (msg) {
     case WM_TIMER:
       if (hwnd == main_ && wParam == kContentTimer) {

@@ -660,6 +660,15 @@ bool SimulatorState::ClickItem(long found, int menuIndex, long msgWndId) {
 
 bool SimulatorState::ClickButton(const std::u16string& caption, long msgWndId) {
   const std::u16string wanted = Plain(caption);
+  return PressFirst(msgWndId, [&](const ButtonView& b) { return Plain(b.caption) == wanted; });
+}
+
+bool SimulatorState::ClickButtonById(long buttonId, long msgWndId) {
+  return PressFirst(msgWndId, [&](const ButtonView& b) { return b.id == buttonId; });
+}
+
+// The first visible button (in a visible toolbar, not under a hidden button) that matches, pressed.
+bool SimulatorState::PressFirst(long msgWndId, const std::function<bool(const ButtonView&)>& matches) {
   for (const ToolbarView& bar : ToolbarViews(msgWndId)) {
     if (!bar.visible) continue;
     std::vector<const ButtonView*> pending;
@@ -668,23 +677,7 @@ bool SimulatorState::ClickButton(const std::u16string& caption, long msgWndId) {
       const ButtonView* b = pending.front();
       pending.erase(pending.begin());
       if (!b->visible) continue;
-      if (!b->separator && Plain(b->caption) == wanted) return PressButton(*b, msgWndId);
-      for (const auto& sub : b->subButtons) pending.push_back(&sub);
-    }
-  }
-  return false;
-}
-
-bool SimulatorState::ClickButtonById(long buttonId, long msgWndId) {
-  for (const ToolbarView& bar : ToolbarViews(msgWndId)) {
-    if (!bar.visible) continue;
-    std::vector<const ButtonView*> pending;
-    for (const auto& b : bar.buttons) pending.push_back(&b);
-    while (!pending.empty()) {
-      const ButtonView* b = pending.front();
-      pending.erase(pending.begin());
-      if (!b->visible || b->separator) continue;  // nor anything under a hidden button
-      if (b->id == buttonId) return PressButton(*b, msgWndId);
+      if (!b->separator && matches(*b)) return PressButton(*b, msgWndId);
       for (const auto& sub : b->subButtons) pending.push_back(&sub);
     }
   }

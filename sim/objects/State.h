@@ -203,6 +203,7 @@ class SimulatorState {
   void BuildHostBars();
   bool ClickItem(long itemId, int menuIndex, long msgWndId);
   bool PressButton(const ButtonView& button, long msgWndId);
+  bool PressFirst(long msgWndId, const std::function<bool(const ButtonView&)>& matches);
   MenuEntryView EntryView(long id, long msgWndId);
   ButtonView ButtonViewOf(long id, long msgWndId);
   std::vector<long>* EntryList(const MenuItemData& item);

@@ -70,10 +70,10 @@ class HostWindows {
   HWND messageList_ = nullptr;
   HWND listView_ = nullptr;
   HWND treeView_ = nullptr;
-  std::unique_ptr<HostUi> ui_;          // the real controls, where the platform has them
   std::vector<HWND> messageWindows_;    // in order of appearance; index + 1 is the number
   std::map<HWND, WNDPROC> subclassed_;  // message windows and their own procedures
   static HostWindows* current_;         // the host the message windows' subclass reports to
+  HostUi ui_;                           // the real controls, where the platform has them
 };
 
 }  // namespace sim
