@@ -200,23 +200,23 @@ check_about_box() {
   fi
 }
 
-# A real mouse (click_at.exe beside the host) clicks the command-bar test plug-in's toolbar button, then its
-# Message menu item: each runs the plug-in's handler as the script's `click` does. Only that plug-in is listed,
+# A real mouse (click_at.exe beside the host) clicks the command-bar test plug-in's toolbar button, its Message
+# menu item, then its button's drop-down entry: each runs the plug-in's handler as the script's `click` does. Only that plug-in is listed,
 # so its bars are where the clicks land (the main window is at the screen's top left).
 check_real_clicks() {
   local out rc clicker
   winereg delete "$plugins" /f >/dev/null
   wine_out regsvr32 /s "$bin/QuillpostOEBars.dll" >/dev/null
-  (cd "$bin" && wine_out click_at.exe wait 4000 55 78 wait 8000 188 32 wait 800 220 165 >/dev/null) &
+  (cd "$bin" && wine_out click_at.exe wait 4000 55 78 wait 8000 188 32 wait 800 220 165 wait 7000 106 78 wait 800 50 101 >/dev/null) &
   clicker=$!
   out=$(run_host "$bin" msimn.exe "$here/real-clicks.oeh")
   rc=$?
   wait "$clicker"
   wine_out regsvr32 /u /s "$bin/QuillpostOEBars.dll" >/dev/null
   if [ $rc -eq 0 ]; then
-    pass "real clicks on the toolbar button and the menu item run the plug-in's command"
+    pass "real clicks on the toolbar button, the menu item and the drop-down entry run the plug-in's command"
   else
-    fail "real clicks on the toolbar button and the menu item run the plug-in's command" "$out"
+    fail "real clicks on the toolbar button, the menu item and the drop-down entry run the plug-in's command" "$out"
   fi
 }
 
