@@ -67,6 +67,33 @@ void AddEntries(std::u16string& sig, const std::vector<MenuEntryView>& entries) 
   sig += u')';
 }
 
+// Whether what is to be drawn differs from what was drawn; remembers it.
+bool Changed(std::u16string& drawn, std::u16string sig) {
+  if (sig == drawn) return false;
+  drawn = std::move(sig);
+  return true;
+}
+
+// The rows of the folder tree and of the message list, as drawn.
+std::u16string RowsSig(const std::vector<FolderView>& folders) {
+  std::u16string sig;
+  for (const FolderView& f : folders) {
+    Add(sig, f.id);
+    Add(sig, f.depth);
+    Add(sig, f.name);
+  }
+  return sig;
+}
+std::u16string RowsSig(const std::vector<MessageView>& messages) {
+  std::u16string sig;
+  for (const MessageView& m : messages) {
+    Add(sig, m.id);
+    Add(sig, m.subject);
+    Add(sig, m.from);
+  }
+  return sig;
+}
+
 std::u16string MenusSig(const std::vector<MenuView>& menus) {
   std::u16string sig;
   for (const MenuView& m : menus) {
@@ -249,9 +276,7 @@ struct HostUi::Impl {
   void SyncMenus(Frame& f) {
     if (inMenu) return;
     std::vector<MenuView> menus = sim.Menus(f.msgWndId);
-    std::u16string sig = MenusSig(menus);
-    if (sig == f.menusSig) return;
-    f.menusSig = std::move(sig);
+    if (!Changed(f.menusSig, MenusSig(menus))) return;
     DropCommands(f, false);
     HMENU bar = CreateMenu();
     for (const MenuView& m : menus)
@@ -341,9 +366,7 @@ struct HostUi::Impl {
 
   void SyncBars(Frame& f) {
     std::vector<ToolbarView> bars = sim.Toolbars(f.msgWndId);
-    std::u16string sig = ToolbarsSig(bars);
-    if (sig == f.barsSig) return;
-    f.barsSig = std::move(sig);
+    if (!Changed(f.barsSig, ToolbarsSig(bars))) return;
     DropBars(f);
     for (const ToolbarView& t : bars) f.bars.push_back(MakeBar(f, t));
     Layout(f);
@@ -479,15 +502,8 @@ struct HostUi::Impl {
   void SyncTree() {
     if (!tree) return;
     std::vector<FolderView> folders = sim.FolderTree();
-    std::u16string sig;
-    for (const FolderView& f : folders) {
-      Add(sig, f.id);
-      Add(sig, f.depth);
-      Add(sig, f.name);
-    }
     syncing = true;
-    if (sig != treeSig) {
-      treeSig = std::move(sig);
+    if (Changed(treeSig, RowsSig(folders))) {
       SendMessageW(tree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
       std::vector<HTREEITEM> parents;
       for (const FolderView& f : folders) {
@@ -538,15 +554,8 @@ struct HostUi::Impl {
   void SyncList() {
     if (!list || syncing) return;
     std::vector<MessageView> items = sim.MessageList();
-    std::u16string sig;
-    for (const MessageView& m : items) {
-      Add(sig, m.id);
-      Add(sig, m.subject);
-      Add(sig, m.from);
-    }
     syncing = true;
-    if (sig != listSig) {
-      listSig = std::move(sig);
+    if (Changed(listSig, RowsSig(items))) {
       SendMessageW(list, LVM_DELETEALLITEMS, 0, 0);
       for (std::size_t i = 0; i < items.size(); ++i) {
         LVITEMW item{};
