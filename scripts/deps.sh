@@ -28,7 +28,7 @@ QP_NATIVE_PACKAGES="cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev l
 QP_MEMCHECK_PACKAGES="valgrind"
 # clang with libFuzzer's runtime (libclang-rt) and llvm-symbolizer for the fuzzers' stack traces.
 QP_FUZZ_PACKAGES="clang libclang-rt-14-dev llvm-14"
-QP_WIN32_PACKAGES="g++-mingw-w64-i686 mingw-w64-tools wine wine32:i386 wine64 libwine-dev xvfb xauth nsis"
+QP_WIN32_PACKAGES="g++-mingw-w64-i686 mingw-w64-tools wine wine32:i386 wine64 libwine-dev xvfb xauth nsis imagemagick"
 
 # The 32-bit Wine packages need the i386 architecture.
 qp_enable_i386() {

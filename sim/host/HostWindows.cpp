@@ -78,12 +78,26 @@ LRESULT Walled(const HostLog& log, F&& handle) noexcept {
 HostWindows* HostWindows::current_ = nullptr;
 
 HostWindows::HostWindows(Simulator& simulator, HostLog log, DWORD contentDelay)
-    : simulator_(simulator), log_(std::move(log)), contentDelay_(contentDelay) {}
+    : simulator_(simulator),
+      log_(std::move(log)),
+      contentDelay_(contentDelay),
+      ui_(simulator_, log_,
+          HostUi::Hooks{[this](HWND hwnd, UINT, WPARAM vk, LPARAM flags) { ContentKey(hwnd, vk, flags); },
+                        [this] { SyncMessageWindows(); }}) {}
+
+namespace {
+// Where real controls are made, the list view and the folder tree are theirs, not the host's classes.
+bool HostClass(const char* name) {
+  const std::string n = name;
+  return !HostUi::Real() || (n != HostWindows::kListViewClass && n != HostWindows::kTreeViewClass);
+}
+}  // namespace
 
 HostWindows::~HostWindows() {
   Destroy();
   if (classesRegistered_) {
-    for (const char* name : kWindowClasses) UnregisterClassA(name, ThisInstance());
+    for (const char* name : kWindowClasses)
+      if (HostClass(name)) UnregisterClassA(name, ThisInstance());
   }
   if (current_ == this) current_ = nullptr;
 }
@@ -91,6 +105,7 @@ HostWindows::~HostWindows() {
 void HostWindows::RegisterClasses() {
   if (classesRegistered_) return;
   for (const char* name : kWindowClasses) {
+    if (!HostClass(name)) continue;
     WNDCLASSA wc{};
     wc.lpfnWndProc = &HostWindows::WindowProc;
     wc.hInstance = ThisInstance();
@@ -109,6 +124,7 @@ void HostWindows::Create(const std::string& caption) {
   main_ = CreateWindowExA(0, kMainClass, caption.c_str(), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
                           CW_USEDEFAULT, CW_USEDEFAULT, 800, 600, nullptr, nullptr, ThisInstance(), this);
   if (!main_) throw std::runtime_error("cannot create the main window");
+  ui_.AttachMain(main_);
 }
 
 void HostWindows::Show() {
@@ -127,14 +143,18 @@ HWND HostWindows::MakeChild(const char* className, HWND parent) {
 
 void HostWindows::CreateContent() {
   if (ContentShown() || !main_) return;
-  treeView_ = MakeChild(kTreeViewClass, main_);
+  treeView_ = ui_.CreateTreeView(main_);
+  if (!treeView_) treeView_ = MakeChild(kTreeViewClass, main_);
   messageView_ = MakeChild(kMessageViewClass, main_);
   messageList_ = MakeChild(kMessageListClass, messageView_);
-  listView_ = MakeChild(kListViewClass, messageList_);
+  listView_ = ui_.CreateListView(messageList_);
+  if (!listView_) listView_ = MakeChild(kListViewClass, messageList_);
+  ui_.ContentCreated(treeView_, messageView_, messageList_, listView_);
   if (log_) log_("host: content window shown");
 }
 
 void HostWindows::Destroy() {
+  ui_.Detach();
   for (auto& [window, proc] : subclassed_) {
     if (IsWindow(window)) SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(proc));
   }
@@ -159,6 +179,9 @@ void HostWindows::SyncMessageWindows() {
       if (old) subclassed_[window] = old;
     }
   }
+  for (const MsgWndView& view : simulator_.MessageWindows())
+    ui_.AttachMessageWindow(reinterpret_cast<HWND>(static_cast<std::intptr_t>(view.msgWndId)), view.msgWndId);
+  ui_.Refresh();
 }
 
 HWND HostWindows::MessageWindow(int number) const {
@@ -211,6 +234,10 @@ LRESULT CALLBACK HostWindows::MessageWindowProc(HWND hwnd, UINT msg, WPARAM wPar
   // Seeing the key is only for the log: the window gets it even when logging fails.
   if (msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN)
     Walled(self->log_, [&] { self->KeyReached(hwnd, wParam, lParam); });
+  LRESULT answer = 0;
+  bool answered = false;
+  Walled(self->log_, [&] { answered = self->ui_.Message(hwnd, msg, wParam, lParam, answer); });
+  if (answered) return answer;
   if (msg == WM_NCDESTROY) {
     SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original));
     self->subclassed_.erase(hwnd);
@@ -219,6 +246,8 @@ LRESULT CALLBACK HostWindows::MessageWindowProc(HWND hwnd, UINT msg, WPARAM wPar
 }
 
 LRESULT HostWindows::Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  LRESULT answer = 0;
+  if (ui_.Message(hwnd, msg, wParam, lParam, answer)) return answer;
   switch (msg) {
     case WM_TIMER:
       if (hwnd == main_ && wParam == kContentTimer) {
@@ -229,8 +258,7 @@ LRESULT HostWindows::Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       break;
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
-      KeyReached(hwnd, wParam, lParam);
-      if (hwnd == listView_ && !(lParam & (1L << 30))) HostKey(hwnd, wParam);
+      ContentKey(hwnd, wParam, lParam);
       if (msg == WM_KEYDOWN) return 0;
       break;
     case WM_CLOSE:
@@ -267,6 +295,11 @@ void HostWindows::KeyReached(HWND hwnd, WPARAM vk, LPARAM flags) {
       KeyChordText(static_cast<unsigned>(vk), Down(VK_CONTROL), Down(VK_SHIFT), Down(VK_MENU));
   bool repeat = (flags & (1L << 30)) != 0;
   log_("host: key " + chord + (repeat ? " (repeat)" : "") + " reached " + NameOf(hwnd));
+}
+
+void HostWindows::ContentKey(HWND hwnd, WPARAM vk, LPARAM flags) {
+  KeyReached(hwnd, vk, flags);
+  if (hwnd == listView_ && !(flags & (1L << 30))) HostKey(hwnd, vk);
 }
 
 // What the host itself does with a key in the message list.

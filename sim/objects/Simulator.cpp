@@ -153,6 +153,18 @@ bool Simulator::ClickToolbarButton(const std::u16string& caption, long msgWndId)
   return clicked;
 }
 
+bool Simulator::ClickMenuItemById(long itemId, long msgWndId) {
+  const bool clicked = state_->ClickMenuItemById(itemId, msgWndId);
+  state_->DeliverPending();
+  return clicked;
+}
+
+bool Simulator::ClickToolbarButtonById(long buttonId, long msgWndId) {
+  const bool clicked = state_->ClickButtonById(buttonId, msgWndId);
+  state_->DeliverPending();
+  return clicked;
+}
+
 int Simulator::ReceiveMessage(int folderId, Message message) {
   const int id = store_->AddMessage(folderId, std::move(message));
   state_->DeliverPending();

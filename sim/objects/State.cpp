@@ -616,6 +616,30 @@ bool SimulatorState::ClickMenuItem(const std::string& path, long msgWndId) {
     if (!item->enabled) return false;
     list = &items_[found].subItems;
   }
+  return ClickItem(found, menuIndex, msgWndId);
+}
+
+bool SimulatorState::ClickMenuItemById(long itemId, long msgWndId) {
+  const MenuItemData* item = Item(itemId);
+  if (!item) return false;
+  int set = kMainMenus;
+  if (msgWndId) {
+    const WindowData* w = FindWindow(msgWndId);
+    if (!w) return false;
+    set = MenuSetOf(w->kind);
+  }
+  if (item->menuSet != set) return false;
+  // The item and every item it hangs under must be there to click.
+  for (long at = itemId; at;) {
+    const MenuItemData* state = ItemState(at, msgWndId, false);
+    if (!state || state->separator || !state->visible || !state->enabled) return false;
+    at = Item(at)->parentItem;
+  }
+  return ClickItem(itemId, item->menuIndex, msgWndId);
+}
+
+bool SimulatorState::ClickItem(long found, int menuIndex, long msgWndId) {
+  WindowData* w = msgWndId ? FindWindow(msgWndId) : nullptr;
   const MenuItemData& item = items_[found];
   if (!item.subItems.empty()) return false;  // opening a sub-menu is not a command
   if (item.fromHost) {
@@ -636,6 +660,15 @@ bool SimulatorState::ClickMenuItem(const std::string& path, long msgWndId) {
 
 bool SimulatorState::ClickButton(const std::u16string& caption, long msgWndId) {
   const std::u16string wanted = Plain(caption);
+  return PressFirst(msgWndId, [&](const ButtonView& b) { return Plain(b.caption) == wanted; });
+}
+
+bool SimulatorState::ClickButtonById(long buttonId, long msgWndId) {
+  return PressFirst(msgWndId, [&](const ButtonView& b) { return b.id == buttonId; });
+}
+
+// The first visible button (in a visible toolbar, not under a hidden button) that matches, pressed.
+bool SimulatorState::PressFirst(long msgWndId, const std::function<bool(const ButtonView&)>& matches) {
   for (const ToolbarView& bar : ToolbarViews(msgWndId)) {
     if (!bar.visible) continue;
     std::vector<const ButtonView*> pending;
@@ -644,29 +677,32 @@ bool SimulatorState::ClickButton(const std::u16string& caption, long msgWndId) {
       const ButtonView* b = pending.front();
       pending.erase(pending.begin());
       if (!b->visible) continue;
-      if (!b->separator && Plain(b->caption) == wanted) {
-        if (!b->enabled) return false;
-        const ButtonData& data = buttons_[b->id];
-        if (data.fromHost) {
-          if (msgWndId && wanted == u"Send") return SendWindow(msgWndId);
-          if (!msgWndId && wanted == u"Create Mail") return OpenWindow(MsgWndKind::Compose, 0) != 0;
-          return true;
-        }
-        if (msgWndId) {
-          FireButton(b->id, oeapi::dispids::OEButton::OnMsgWndClick, "OnMsgWndClick", {msgWndId});
-          FireMain(oeapi::dispids::OEAPIObj::OnToolbarButtonMsgWndClicked, "OnToolbarButtonMsgWndClicked",
-                   {data.toolbar, b->id, msgWndId});
-        } else {
-          FireButton(b->id, oeapi::dispids::OEButton::OnClick, "OnClick", {});
-          FireMain(oeapi::dispids::OEAPIObj::OnToolbarButtonClicked, "OnToolbarButtonClicked",
-                   {data.toolbar, b->id});
-        }
-        return true;
-      }
+      if (!b->separator && matches(*b)) return PressButton(*b, msgWndId);
       for (const auto& sub : b->subButtons) pending.push_back(&sub);
     }
   }
   return false;
+}
+
+bool SimulatorState::PressButton(const ButtonView& b, long msgWndId) {
+  if (!b.enabled) return false;
+  const std::u16string caption = Plain(b.caption);
+  const ButtonData& data = buttons_[b.id];
+  if (data.fromHost) {
+    if (msgWndId && caption == u"Send") return SendWindow(msgWndId);
+    if (!msgWndId && caption == u"Create Mail") return OpenWindow(MsgWndKind::Compose, 0) != 0;
+    return true;
+  }
+  if (msgWndId) {
+    FireButton(b.id, oeapi::dispids::OEButton::OnMsgWndClick, "OnMsgWndClick", {msgWndId});
+    FireMain(oeapi::dispids::OEAPIObj::OnToolbarButtonMsgWndClicked, "OnToolbarButtonMsgWndClicked",
+             {data.toolbar, b.id, msgWndId});
+  } else {
+    FireButton(b.id, oeapi::dispids::OEButton::OnClick, "OnClick", {});
+    FireMain(oeapi::dispids::OEAPIObj::OnToolbarButtonClicked, "OnToolbarButtonClicked",
+             {data.toolbar, b.id});
+  }
+  return true;
 }
 
 }  // namespace sim

@@ -190,6 +190,9 @@ class SimulatorState {
   // Clicks.
   bool ClickMenuItem(const std::string& path, long msgWndId);
   bool ClickButton(const std::u16string& caption, long msgWndId);
+  // A real menu item's or toolbar button's command: the same click, found by id.
+  bool ClickMenuItemById(long itemId, long msgWndId);
+  bool ClickButtonById(long buttonId, long msgWndId);
 
   // Views.
   std::vector<MenuView> MenuViews(long msgWndId);
@@ -198,6 +201,9 @@ class SimulatorState {
  private:
   void OnStoreChange(const StoreChange& change);
   void BuildHostBars();
+  bool ClickItem(long itemId, int menuIndex, long msgWndId);
+  bool PressButton(const ButtonView& button, long msgWndId);
+  bool PressFirst(long msgWndId, const std::function<bool(const ButtonView&)>& matches);
   MenuEntryView EntryView(long id, long msgWndId);
   ButtonView ButtonViewOf(long id, long msgWndId);
   std::vector<long>* EntryList(const MenuItemData& item);

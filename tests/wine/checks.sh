@@ -222,6 +222,75 @@ check_about_box() {
   fi
 }
 
+# A real mouse (click_at.exe beside the host) clicks the command-bar test plug-in's toolbar button, its Message
+# menu item, then its button's drop-down entry: each runs the plug-in's handler as the script's `click` does. Only that plug-in is listed,
+# so its bars are where the clicks land (the main window is at the screen's top left).
+check_real_clicks() {
+  local out rc clicker
+  winereg delete "$plugins" /f >/dev/null
+  wine_out regsvr32 /s "$bin/QuillpostOEBars.dll" >/dev/null
+  (cd "$bin" && wine_out click_at.exe wait 4000 55 78 wait 8000 188 32 wait 800 220 165 wait 7000 106 78 wait 800 50 101 >/dev/null) &
+  clicker=$!
+  out=$(run_host "$bin" msimn.exe "$here/real-clicks.oeh")
+  rc=$?
+  wait "$clicker"
+  wine_out regsvr32 /u /s "$bin/QuillpostOEBars.dll" >/dev/null
+  if [ $rc -eq 0 ]; then
+    pass "real clicks on the toolbar button, the menu item and the drop-down entry run the plug-in's command"
+  else
+    fail "real clicks on the toolbar button, the menu item and the drop-down entry run the plug-in's command" "$out"
+  fi
+}
+
+# pixels FILE COLOUR WxH+X+Y: how many pixels of the area have the colour.
+pixels() {
+  # Others to a marker first, so that any colour (black too) ends white on black.
+  convert "$1" -crop "$3" +repage -fill '#123456' +opaque "$2" -fill white -opaque "$2" -fill black \
+    -opaque '#123456' -format '%[fx:round(mean*w*h)]' info:
+}
+
+# expect_pixels NAME FILE COLOUR WxH+X+Y MIN MAX: the colour's pixels in the area are MIN to MAX per mille.
+expect_pixels() {
+  local n w h area
+  n=$(pixels "$2" "$3" "$4") || { fail "$1" "cannot read $2"; return; }
+  w=${4%%x*}
+  h=${4#*x}
+  h=${h%%+*}
+  area=$((w * h))
+  if [ $((n * 1000)) -ge $((area * $5)) ] && [ $((n * 1000)) -le $((area * $6)) ]; then
+    pass "$1 ($n of $area pixels $3)"
+  else
+    fail "$1" "$n of $area pixels are $3, expected $5 to $6 per mille"
+  fi
+}
+
+# The pictures of scripts/screenshots, taken now: windows are at the screen's top left (no window manager).
+check_screenshots() {
+  local shots rc
+  shots=$(mktemp -d)
+  "$here/../../scripts/screenshots" "$shots" >/dev/null 2>&1
+  rc=$?
+  if [ $rc -ne 0 ]; then
+    fail "scripts/screenshots saves its pictures" "exit code $rc"
+    rm -rf "$shots"
+    return
+  fi
+  local main=$shots/main-window.png compose=$shots/compose-window.png about=$shots/about-box.png
+  # The about box's product panel (0xE5D0C1 is a Delphi colour: blue E5, green D0, red C1).
+  expect_pixels "about box: product panel colour over its panel" "$about" '#C1D0E5' 224x60+35+52 800 1000
+  expect_pixels "about box: both panels drawn" "$about" '#C1D0E5' 294x400+0+0 120 300
+  # The main window: menu bar and client area drawn (not black), the plug-in's blue picture in a toolbar,
+  # the Message menu open with its first entry highlighted.
+  expect_pixels "main window: menu bar drawn" "$main" '#000000' 790x16+4+24 0 200
+  expect_pixels "main window: client area drawn" "$main" '#000000' 790x550+4+42 0 50
+  expect_pixels "main window: the plug-in's picture in a toolbar" "$main" '#0000FF' 200x60+4+40 3 20
+  expect_pixels "main window: the Message menu open" "$main" '#3096FA' 120x16+162+45 600 1000
+  # The compose window: its body field, and the To field's text.
+  expect_pixels "compose window: body field drawn" "$compose" '#FFFFFF' 560x300+10+150 950 1000
+  expect_pixels "compose window: the To field shows text" "$compose" '#000000' 500x14+8+70 3 300
+  rm -rf "$shots"
+}
+
 # The setup program (scripts/package) round trip. Installs for the current user over an older version, runs
 # the client with the plug-in from the installed folder, uninstalls the way "Add or remove programs" does,
 # then the same for all users. Uninstalling keeps only the first-start marker (and NSIS's empty ~nsu*.tmp
@@ -382,6 +451,7 @@ run_checks() {
   check_samples
   check_com_platform
   check_exports
+  check_real_clicks
   check_registration
   check_com_client
   check_host
@@ -389,6 +459,7 @@ run_checks() {
   check_demo
   check_unregistration
   check_about_box
+  check_screenshots
   check_installer
   check_exception_report
 }

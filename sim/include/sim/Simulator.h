@@ -129,6 +129,9 @@ class Simulator {
   // window (msgWndId 0) or in a message window. False when not found, hidden or disabled.
   bool ClickMenuItem(const std::string& path, long msgWndId = 0);
   bool ClickToolbarButton(const std::u16string& caption, long msgWndId = 0);
+  // The same clicks by the item's or button's id (a real menu's or toolbar's command).
+  bool ClickMenuItemById(long itemId, long msgWndId = 0);
+  bool ClickToolbarButtonById(long buttonId, long msgWndId = 0);
   int ReceiveMessage(int folderId, Message message);  // OnDatabaseChange 0x101, OnNewMessage
   int CreateFolder(int parentId, std::u16string name);
   void RenameFolder(int folderId, std::u16string name);

@@ -5,11 +5,13 @@
 #include <winapi.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "sim/Simulator.h"
 #include "sim/host/HostLog.h"
+#include "sim/host/HostUi.h"
 
 namespace sim {
 
@@ -53,6 +55,7 @@ class HostWindows {
   LRESULT Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
   LRESULT ListViewMessage(UINT msg, WPARAM wParam, LPARAM lParam);
   void KeyReached(HWND hwnd, WPARAM vk, LPARAM flags);
+  void ContentKey(HWND hwnd, WPARAM vk, LPARAM flags);
   void HostKey(HWND hwnd, WPARAM vk);
   void CreateContent();
   HWND MakeChild(const char* className, HWND parent);
@@ -70,6 +73,7 @@ class HostWindows {
   std::vector<HWND> messageWindows_;    // in order of appearance; index + 1 is the number
   std::map<HWND, WNDPROC> subclassed_;  // message windows and their own procedures
   static HostWindows* current_;         // the host the message windows' subclass reports to
+  HostUi ui_;                           // the real controls, where the platform has them
 };
 
 }  // namespace sim
