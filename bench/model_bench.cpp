@@ -201,6 +201,27 @@ BENCHMARK(SelectionRefillBareIdLoop)
     ->Args({1000000, 10000, 100})
     ->Unit(benchmark::kMicrosecond);
 
+// The OEAPI calls the refill cannot do without: the id loop, and the current folder asked for every id.
+void SelectionRefillBareRequiredCalls(benchmark::State& state) {
+  Environment& env = SelectionEnvironment(state);
+  const LONG folderId = env.folderIds[0];
+  for (auto _ : state) {
+    long long count = 0;
+    LONG id = -1, current = 0;
+    env.app->OEAPIObj()->GetFirstSelectedMessageID(id);
+    while (id != -1) {
+      env.app->OEAPIObj()->GetCurrentFolderID(current);
+      count += current == folderId;
+      env.app->OEAPIObj()->GetNextSelectedMessageID(id);
+    }
+    if (count != state.range(1)) state.SkipWithError("the id loop missed messages");
+  }
+}
+BENCHMARK(SelectionRefillBareRequiredCalls)
+    ->Args({1000000, 10000, 1})
+    ->Args({1000000, 10000, 100})
+    ->Unit(benchmark::kMicrosecond);
+
 void SelectionRefillFramework(benchmark::State& state) {
   Environment& env = SelectionEnvironment(state);
   for (auto _ : state) {
