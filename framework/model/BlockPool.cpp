@@ -1,5 +1,5 @@
 // BlockPool: chunks aligned to their size, so that a block finds its chunk by masking its address.
-#include "BlockPool.h"
+#include "zeb/BlockPool.h"
 
 #include <new>
 
@@ -12,7 +12,7 @@
 #define QP_UNPOISON(p, n) ((void)(p), (void)(n))
 #endif
 
-namespace zeb::model {
+namespace zeb::details {
 namespace {
 
 constexpr std::size_t kChunkBytes = 64 * 1024;
@@ -103,4 +103,4 @@ void BlockPool::Free(void* block) noexcept {
   }
 }
 
-}  // namespace zeb::model
+}  // namespace zeb::details

@@ -6,7 +6,7 @@
 
 #include <new>
 
-#include "BlockPool.h"
+#include "zeb/BlockPool.h"
 #include "ModelSupport.h"
 #include "qp/com/result.h"
 #include "qp/com/variant.h"
@@ -206,9 +206,9 @@ TzebOEMailItem::~TzebOEMailItem() {
 
 namespace {
 // Never destroyed: an item may be freed by a static's destructor after the pool's would have run.
-model::BlockPool& ItemPool() {
-  alignas(model::BlockPool) static std::byte storage[sizeof(model::BlockPool)];
-  static model::BlockPool* pool = new (storage) model::BlockPool(sizeof(TzebOEMailItem));
+details::BlockPool& ItemPool() {
+  alignas(details::BlockPool) static std::byte storage[sizeof(details::BlockPool)];
+  static details::BlockPool* pool = new (storage) details::BlockPool(sizeof(TzebOEMailItem));
   return *pool;
 }
 }  // namespace

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace zeb::model {
+namespace zeb::details {
 
 // Not thread-safe: the object model lives on the host's user-interface thread. Its chunks are not freed
 // with it: a pool for objects that may live to the end of the program is never destroyed.
@@ -33,4 +33,4 @@ class BlockPool {
   std::size_t chunks_ = 0;
 };
 
-}  // namespace zeb::model
+}  // namespace zeb::details
