@@ -45,7 +45,7 @@ BlockPool::BlockPool(std::size_t blockSize) noexcept
       blocksPerChunk_((kChunkBytes - Chunk::Header()) / blockSize_) {}
 
 BlockPool::Chunk* BlockPool::NewChunk() {
-  void* memory = ::operator new(kChunkBytes, std::align_val_t{kChunkBytes});
+  void* memory = ::operator new (kChunkBytes, std::align_val_t{kChunkBytes});
   ++chunks_;
   auto* chunk = new (memory) Chunk;
   QP_POISON(chunk->Block(0, blockSize_), blocksPerChunk_ * blockSize_);
@@ -53,8 +53,10 @@ BlockPool::Chunk* BlockPool::NewChunk() {
 }
 
 void BlockPool::Unlink(Chunk* chunk) noexcept {
-  if (chunk->prev) chunk->prev->next = chunk->next;
-  else open_ = chunk->next;
+  if (chunk->prev)
+    chunk->prev->next = chunk->next;
+  else
+    open_ = chunk->next;
   if (chunk->next) chunk->next->prev = chunk->prev;
   chunk->prev = chunk->next = nullptr;
   chunk->open = false;
@@ -91,7 +93,7 @@ void BlockPool::Free(void* block) noexcept {
     if (chunk->open) Unlink(chunk);
     QP_UNPOISON(chunk->Block(0, blockSize_), blocksPerChunk_ * blockSize_);
     chunk->~Chunk();
-    ::operator delete(chunk, std::align_val_t{kChunkBytes});
+    ::operator delete (chunk, std::align_val_t{kChunkBytes});
     --chunks_;
     return;
   }

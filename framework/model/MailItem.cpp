@@ -6,11 +6,11 @@
 
 #include <new>
 
-#include "zeb/BlockPool.h"
 #include "ModelSupport.h"
 #include "qp/com/result.h"
 #include "qp/com/variant.h"
 #include "vcl/SysUtils.h"
+#include "zeb/BlockPool.h"
 #include "zeb/Explorer.h"
 #include "zeb/Folders.h"
 #include "zeb/Selection.h"

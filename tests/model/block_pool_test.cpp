@@ -29,14 +29,16 @@ TEST(BlockPoolTest, BlocksStayApartAndChunksGoBackWhenEmpty) {
     std::mt19937 random(static_cast<unsigned>(size));
     std::shuffle(blocks.begin(), blocks.end(), random);
     for (std::size_t i = 0; i < blocks.size() / 2; ++i) pool.Free(blocks[i]);
-    for (std::size_t i = 0; i < blocks.size() / 2; ++i) blocks[i] = static_cast<unsigned char*>(pool.Allocate());
+    for (std::size_t i = 0; i < blocks.size() / 2; ++i)
+      blocks[i] = static_cast<unsigned char*>(pool.Allocate());
     EXPECT_EQ(pool.Chunks(), full);
     for (std::size_t i = 0; i < blocks.size(); ++i) std::memset(blocks[i], static_cast<int>(i & 0xFF), size);
     for (std::size_t i = 0; i < blocks.size(); ++i)
       ASSERT_EQ(blocks[i][size - 1], static_cast<unsigned char>(i & 0xFF)) << i;
     std::vector<unsigned char*> sorted = blocks;
     std::sort(sorted.begin(), sorted.end());
-    for (std::size_t i = 1; i < sorted.size(); ++i) ASSERT_GE(sorted[i] - sorted[i - 1], static_cast<long>(size));
+    for (std::size_t i = 1; i < sorted.size(); ++i)
+      ASSERT_GE(sorted[i] - sorted[i - 1], static_cast<long>(size));
     for (unsigned char* block : blocks) pool.Free(block);
     EXPECT_EQ(pool.Chunks(), 1u);
     pool.Free(pool.Allocate());

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <random>
-#include <vector>
 #include <unordered_map>
+#include <vector>
 
 #include "zeb/IdMap.h"
 

@@ -84,11 +84,13 @@ class IdMap {
 
   // Ids come in dense runs: spread them, then map the hash onto the table by its high bits.
   std::size_t Home(std::int32_t key) const noexcept {
-    const std::uint64_t hash = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(key)) *
-                                0x9E3779B97F4A7C15ull) >> 32;
+    const std::uint64_t hash =
+        (static_cast<std::uint64_t>(static_cast<std::uint32_t>(key)) * 0x9E3779B97F4A7C15ull) >> 32;
     return static_cast<std::size_t>((hash * slots_.size()) >> 32);
   }
-  std::size_t Next(std::size_t i) const noexcept { return i + 1 == slots_.size() ? 0 : i + 1; }
+  std::size_t Next(std::size_t i) const noexcept {
+    return i + 1 == slots_.size() ? 0 : i + 1;
+  }
   std::size_t Distance(std::size_t i, std::int32_t key) const noexcept {
     const std::size_t home = Home(key);
     return i >= home ? i - home : i + slots_.size() - home;
