@@ -374,6 +374,24 @@ TEST_F(MailItemTest, TheIndexAgreesWithAScanOfTheListThroughManyChanges) {
   check(3000);
 }
 
+// Removing items front to back, as a folder being emptied does, closes holes while the index is in use.
+TEST_F(MailItemTest, EmptyingAListInOrderFindsEveryItemUpToTheLast) {
+  StartModel();
+  zeb::TzebOEItems* items = Folder(kFolder)->MailItems();
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    for (int i = 1; i <= 3000; ++i) items->Add()->SetMsgId(i);
+    ASSERT_EQ(items->FindByMsgId(0), nullptr);
+    for (int i = 1; i <= 3000; ++i) {
+      TzebOEMailItem* item = items->FindByMsgId(i);
+      ASSERT_NE(item, nullptr) << i;
+      ASSERT_EQ(item->MsgId(), i);
+      items->DeleteItem(item);
+    }
+    EXPECT_EQ(items->Count(), 0);
+  }
+}
+
 // Handlers of the item events: an Exception goes to the module's error report, and the item gives up its
 // message in every case.
 TEST_F(MailItemTest, ItemEventsReleaseTheMessageAndReportHandlerExceptions) {

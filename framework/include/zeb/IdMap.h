@@ -21,13 +21,8 @@ class IdMap {
   std::size_t Size() const noexcept { return size_; }
 
   V* Find(std::int32_t key) noexcept {
-    if (size_ == 0) return nullptr;
-    std::size_t i = Home(key);
-    for (std::size_t distance = 0;; ++distance, i = Next(i)) {
-      Slot& slot = slots_[i];
-      if (slot.value == kFree || Distance(i, slot.key) < distance) return nullptr;
-      if (slot.key == key) return &slot.value;
-    }
+    const std::size_t i = Position(key);
+    return i == kNowhere ? nullptr : &slots_[i].value;
   }
   const V* Find(std::int32_t key) const noexcept { return const_cast<IdMap*>(this)->Find(key); }
 
@@ -49,9 +44,8 @@ class IdMap {
 
   // Removes the key; the entries after it move back one slot until one is at home, so lookups stay short.
   bool Erase(std::int32_t key) noexcept {
-    V* found = Find(key);
-    if (!found) return false;
-    std::size_t hole = static_cast<std::size_t>(reinterpret_cast<Slot*>(found) - slots_.data());
+    std::size_t hole = Position(key);
+    if (hole == kNowhere) return false;
     for (std::size_t next = Next(hole);; hole = next, next = Next(next)) {
       const Slot& moving = slots_[next];
       if (moving.value == kFree || Distance(next, moving.key) == 0) break;
@@ -81,6 +75,18 @@ class IdMap {
     V value = kFree;
   };
   static constexpr V kFree = std::numeric_limits<V>::max();
+  static constexpr std::size_t kNowhere = static_cast<std::size_t>(-1);
+
+  // The key's slot; kNowhere when absent (met a free slot, or an entry nearer home than the key would be).
+  std::size_t Position(std::int32_t key) const noexcept {
+    if (size_ == 0) return kNowhere;
+    std::size_t i = Home(key);
+    for (std::size_t distance = 0;; ++distance, i = Next(i)) {
+      const Slot& slot = slots_[i];
+      if (slot.value == kFree || Distance(i, slot.key) < distance) return kNowhere;
+      if (slot.key == key) return i;
+    }
+  }
 
   // Ids come in dense runs: spread them, then map the hash onto the table by its high bits.
   std::size_t Home(std::int32_t key) const noexcept {
