@@ -88,11 +88,13 @@ class IdMap {
     }
   }
 
-  // Ids come in dense runs: spread them, then map the hash onto the table by its high bits.
+  // Ids come in dense runs. Each run of eight ids keeps to neighbouring slots, so that walking a run
+  // stays in cache; the runs themselves are spread over the table by a hash of their high bits.
   std::size_t Home(std::int32_t key) const noexcept {
-    const std::uint64_t hash =
-        (static_cast<std::uint64_t>(static_cast<std::uint32_t>(key)) * 0x9E3779B97F4A7C15ull) >> 32;
-    return static_cast<std::size_t>((hash * slots_.size()) >> 32);
+    const auto id = static_cast<std::uint32_t>(key);
+    const std::uint64_t run = (static_cast<std::uint64_t>(id >> 3) * 0x9E3779B97F4A7C15ull) >> 32;
+    const std::size_t home = static_cast<std::size_t>((run * slots_.size()) >> 32) + (id & 7);
+    return home >= slots_.size() ? home - slots_.size() : home;
   }
   std::size_t Next(std::size_t i) const noexcept {
     return i + 1 == slots_.size() ? 0 : i + 1;
