@@ -44,6 +44,27 @@ BlockPool::BlockPool(std::size_t blockSize) noexcept
     : blockSize_((blockSize + alignof(void*) - 1) / alignof(void*) * alignof(void*)),
       blocksPerChunk_((kChunkBytes - Chunk::Header()) / blockSize_) {}
 
+BlockPool::~BlockPool() {
+  Trim();
+}
+
+void BlockPool::Trim() noexcept {
+  keepSpare_ = false;
+  for (Chunk* chunk = open_; chunk;) {
+    Chunk* next = chunk->next;
+    if (chunk->live == 0) Release(chunk);
+    chunk = next;
+  }
+}
+
+void BlockPool::Release(Chunk* chunk) noexcept {
+  if (chunk->open) Unlink(chunk);
+  QP_UNPOISON(chunk->Block(0, blockSize_), blocksPerChunk_ * blockSize_);
+  chunk->~Chunk();
+  ::operator delete (chunk, std::align_val_t{kChunkBytes});
+  --chunks_;
+}
+
 BlockPool::Chunk* BlockPool::NewChunk() {
   void* memory = ::operator new (kChunkBytes, std::align_val_t{kChunkBytes});
   ++chunks_;
@@ -88,13 +109,9 @@ void BlockPool::Free(void* block) noexcept {
   freed->next = chunk->free;
   chunk->free = freed;
   QP_POISON(block, blockSize_);
-  if (--chunk->live == 0 && (chunk->open ? open_ != chunk || chunk->next : true)) {
+  if (--chunk->live == 0 && (!keepSpare_ || !chunk->open || open_ != chunk || chunk->next)) {
     // Empty and not the only chunk left to allocate from: back to the heap.
-    if (chunk->open) Unlink(chunk);
-    QP_UNPOISON(chunk->Block(0, blockSize_), blocksPerChunk_ * blockSize_);
-    chunk->~Chunk();
-    ::operator delete (chunk, std::align_val_t{kChunkBytes});
-    --chunks_;
+    Release(chunk);
     return;
   }
   if (!chunk->open) {

@@ -205,10 +205,14 @@ TzebOEMailItem::~TzebOEMailItem() {
 }
 
 namespace {
-// Never destroyed: an item may be freed by a static's destructor after the pool's would have run.
+// Never destroyed, as an item may be freed by a static's destructor after the pool's would have run; only
+// trimmed when the module ends, so that unloading it leaves no chunk behind.
 details::BlockPool& ItemPool() {
   alignas(details::BlockPool) static std::byte storage[sizeof(details::BlockPool)];
   static details::BlockPool* pool = new (storage) details::BlockPool(sizeof(TzebOEMailItem));
+  static const struct TrimAtEnd {
+    ~TrimAtEnd() { pool->Trim(); }
+  } trim;
   return *pool;
 }
 }  // namespace

@@ -1,5 +1,5 @@
 // The block pool: blocks never overlap, freed blocks are used again, and a chunk whose blocks are all
-// freed goes back to the heap except the last one left to allocate from.
+// freed goes back to the heap except the last one left to allocate from, until the pool is trimmed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -43,6 +43,11 @@ TEST(BlockPoolTest, BlocksStayApartAndChunksGoBackWhenEmpty) {
     EXPECT_EQ(pool.Chunks(), 1u);
     pool.Free(pool.Allocate());
     EXPECT_EQ(pool.Chunks(), 1u);
+    // Trimmed, as at the end of the module, the pool keeps no empty chunk any more.
+    pool.Trim();
+    EXPECT_EQ(pool.Chunks(), 0u);
+    pool.Free(pool.Allocate());
+    EXPECT_EQ(pool.Chunks(), 0u);
   }
 }
 

@@ -7,12 +7,12 @@
 
 namespace zeb::details {
 
-// Not thread-safe: the object model lives on the host's user-interface thread. Its chunks are not freed
-// with it: a pool for objects that may live to the end of the program is never destroyed.
+// Not thread-safe: the object model lives on the host's user-interface thread.
 class BlockPool {
  public:
   explicit BlockPool(std::size_t blockSize) noexcept;
-  ~BlockPool() = default;
+  // Trims; chunks that still hold blocks are not freed.
+  ~BlockPool();
   BlockPool(const BlockPool&) = delete;
   BlockPool& operator=(const BlockPool&) = delete;
 
@@ -21,16 +21,21 @@ class BlockPool {
   void* Allocate();
   void Free(void* block) noexcept;
   std::size_t Chunks() const noexcept { return chunks_; }
+  // Frees the empty chunks; from then on a chunk is freed as soon as it is empty, so that a pool used
+  // until its module unloads leaves nothing behind.
+  void Trim() noexcept;
 
  private:
   struct Chunk;
   Chunk* NewChunk();
   void Unlink(Chunk* chunk) noexcept;
+  void Release(Chunk* chunk) noexcept;
 
   std::size_t blockSize_;
   std::size_t blocksPerChunk_;
   Chunk* open_ = nullptr;  // chunks with a free block, most recent first
   std::size_t chunks_ = 0;
+  bool keepSpare_ = true;  // keep the last empty chunk, for the next Allocate
 };
 
 }  // namespace zeb::details
