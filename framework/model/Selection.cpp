@@ -68,11 +68,21 @@ void TzebOESelection::Refill() {
   if (api) {
     LONG id = -1;
     api->GetFirstSelectedMessageID(id);
+    // The current folder is asked for every id; nothing changes the tree during the walk, so a folder id
+    // that OEAPI names again is not looked up again.
+    LONG folderId = 0;
+    TzebOEFolder* folder = nullptr;
+    bool looked = false;
     TzebOEItems* last = nullptr;  // the folder's items looked in for the previous id
     while (id != -1) {
       // Most often the folder is the same as for the previous id: its index slot loads while OEAPI answers.
       if (last) last->PrefetchMsgId(id);
-      TzebOEFolder* folder = explorer_->CurrentFolder();
+      const LONG current = explorer_->CurrentFolderId();
+      if (!looked || current != folderId) {
+        folder = explorer_->FolderWithId(current);
+        folderId = current;
+        looked = true;
+      }
       last = folder ? folder->MailItems() : nullptr;
       if (last)
         if (TzebOEMailItem* item = last->FindByMsgId(id)) Add(item, id);
