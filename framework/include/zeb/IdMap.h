@@ -88,13 +88,13 @@ class IdMap {
     }
   }
 
-  // Ids come in dense runs. Each run of eight ids keeps to neighbouring slots, so that walking a run
-  // stays in cache; the runs themselves are spread over the table by a hash of their high bits.
+  // Ids come in dense runs: taken modulo the table's size they fall on neighbouring slots without
+  // colliding, and a walk over a run stays in cache. The modulo is a multiplication by the size's
+  // precomputed inverse, with 64-bit arithmetic only.
   std::size_t Home(std::int32_t key) const noexcept {
-    const auto id = static_cast<std::uint32_t>(key);
-    const std::uint64_t run = (static_cast<std::uint64_t>(id >> 3) * 0x9E3779B97F4A7C15ull) >> 32;
-    const std::size_t home = static_cast<std::size_t>((run * slots_.size()) >> 32) + (id & 7);
-    return home >= slots_.size() ? home - slots_.size() : home;
+    const std::uint64_t low = inverse_ * static_cast<std::uint32_t>(key);
+    const std::uint64_t size = slots_.size();
+    return static_cast<std::size_t>(((low >> 32) * size + (((low & 0xFFFFFFFFu) * size) >> 32)) >> 32);
   }
   std::size_t Next(std::size_t i) const noexcept {
     return i + 1 == slots_.size() ? 0 : i + 1;
@@ -128,12 +128,14 @@ class IdMap {
   void Rehash(std::size_t capacity) {
     std::vector<Slot> old = std::move(slots_);
     slots_.assign(capacity, Slot{});
+    inverse_ = ~std::uint64_t{0} / capacity + 1;
     size_ = 0;
     for (const Slot& slot : old)
       if (slot.value != kFree) Insert(slot.key, slot.value);
   }
 
   std::vector<Slot> slots_;
+  std::uint64_t inverse_ = 0;  // 2^64 / the table's size, rounded up
   std::size_t size_ = 0;
 };
 
