@@ -183,20 +183,35 @@ Environment& SelectionEnvironment(benchmark::State& state) {
   return env;
 }
 
-void SelectionRefillBareIdLoop(benchmark::State& state) {
+// The bare id loop; with askFolder, also the current folder asked for every id, as the refill must.
+void BareIdLoop(benchmark::State& state, bool askFolder) {
   Environment& env = SelectionEnvironment(state);
+  const LONG folderId = env.folderIds[0];
   for (auto _ : state) {
     long long count = 0;
-    LONG id = -1;
+    LONG id = -1, current = folderId;
     env.app->OEAPIObj()->GetFirstSelectedMessageID(id);
     while (id != -1) {
-      ++count;
+      if (askFolder) env.app->OEAPIObj()->GetCurrentFolderID(current);
+      count += current == folderId;
       env.app->OEAPIObj()->GetNextSelectedMessageID(id);
     }
     if (count != state.range(1)) state.SkipWithError("the id loop missed messages");
   }
 }
+
+void SelectionRefillBareIdLoop(benchmark::State& state) {
+  BareIdLoop(state, false);
+}
+// The OEAPI calls the refill cannot do without.
+void SelectionRefillBareRequiredCalls(benchmark::State& state) {
+  BareIdLoop(state, true);
+}
 BENCHMARK(SelectionRefillBareIdLoop)
+    ->Args({1000000, 10000, 1})
+    ->Args({1000000, 10000, 100})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(SelectionRefillBareRequiredCalls)
     ->Args({1000000, 10000, 1})
     ->Args({1000000, 10000, 100})
     ->Unit(benchmark::kMicrosecond);

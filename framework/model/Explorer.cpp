@@ -35,10 +35,18 @@ LONG TzebOEExplorer::WindowHandle() const noexcept {
 
 TzebOEFolder* TzebOEExplorer::CurrentFolder() const {
   oeapi::TOEAPIObj* api = oeApplication_ ? oeApplication_->OEAPIObj() : nullptr;
-  if (!api) return nullptr;
+  return api ? FolderWithId(CurrentFolderId()) : nullptr;
+}
+
+LONG TzebOEExplorer::CurrentFolderId() const {
+  oeapi::TOEAPIObj* api = oeApplication_ ? oeApplication_->OEAPIObj() : nullptr;
   LONG id = 0;
-  api->GetCurrentFolderID(id);
-  if (id < -1) return nullptr;
+  if (api) api->GetCurrentFolderID(id);
+  return id;
+}
+
+TzebOEFolder* TzebOEExplorer::FolderWithId(LONG id) const {
+  if (id < -1 || !oeApplication_) return nullptr;
   TzebOEFolders* folders = oeApplication_->Folders();
   return folders ? folders->FindById(id) : nullptr;
 }

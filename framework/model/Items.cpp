@@ -34,11 +34,17 @@ TzebOEMailItem* TzebOEItems::Items(int Index) {
   return slots_[static_cast<std::size_t>(Index - 1)];
 }
 
+// Items keep their order, so the first item of an id stays the first: only its slot number changes.
 void TzebOEItems::Compact() noexcept {
   std::size_t out = 0;
   for (TzebOEMailItem* item : slots_) {
     if (!item) continue;
-    item->slot_ = static_cast<std::uint32_t>(out);
+    const auto slot = static_cast<std::uint32_t>(out);
+    if (indexed_ && item->slot_ != slot) {
+      std::uint32_t* first = first_.Find(item->msgId_);
+      if (first && *first == item->slot_) *first = slot;
+    }
+    item->slot_ = slot;
     slots_[out++] = item;
   }
   slots_.resize(out);
@@ -48,42 +54,45 @@ void TzebOEItems::Compact() noexcept {
 // The index is built on the first lookup, so that building a folder costs no hashing.
 TzebOEMailItem* TzebOEItems::FindByMsgId(std::int32_t Id) const {
   if (!indexed_) {
-    first_.reserve(slots_.size() - holes_);
+    first_.Reserve(slots_.size() - holes_);
     for (TzebOEMailItem* item : slots_)
-      if (item && !first_.try_emplace(item->msgId_, item).second) ++twins_[item->msgId_];
+      if (item && !first_.TryEmplace(item->msgId_, item->slot_).second) ++twins_[item->msgId_];
     indexed_ = true;
   }
-  auto found = first_.find(Id);
-  return found == first_.end() ? nullptr : found->second;
+  const std::uint32_t* slot = first_.Find(Id);
+  return slot ? slots_[*slot] : nullptr;
 }
 
 void TzebOEItems::Index(TzebOEMailItem* item) {
   if (!indexed_) return;
-  auto [first, inserted] = first_.try_emplace(item->msgId_, item);
+  auto [first, inserted] = first_.TryEmplace(item->msgId_, item->slot_);
   if (inserted) return;
   ++twins_[item->msgId_];
-  if (item->slot_ < first->second->slot_) first->second = item;
+  if (item->slot_ < *first) *first = item->slot_;
 }
 
 void TzebOEItems::Unindex(TzebOEMailItem* item, std::int32_t id) noexcept {
   if (!indexed_) return;
-  auto first = first_.find(id);
-  if (first == first_.end()) return;
+  std::uint32_t* first = first_.Find(id);
+  if (!first) return;
   auto twins = twins_.find(id);
-  if (first->second != item) {
+  if (slots_[*first] != item) {
     if (twins != twins_.end() && --twins->second == 0) twins_.erase(twins);
     return;
   }
-  first_.erase(first);
-  if (twins == twins_.end()) return;
+  if (twins == twins_.end()) {
+    first_.Erase(id);
+    return;
+  }
   if (--twins->second == 0) twins_.erase(twins);
   // Another item with the same id takes the place: the next one in list order.
   for (TzebOEMailItem* other : slots_) {
     if (other && other != item && other->msgId_ == id) {
-      first_.emplace(id, other);
+      *first = other->slot_;
       return;
     }
   }
+  first_.Erase(id);
 }
 
 void TzebOEItems::Unlink(TzebOEMailItem* item) noexcept {

@@ -4,10 +4,13 @@
 
 #include <oeapi/Html.h>
 
+#include <new>
+
 #include "ModelSupport.h"
 #include "qp/com/result.h"
 #include "qp/com/variant.h"
 #include "vcl/SysUtils.h"
+#include "zeb/BlockPool.h"
 #include "zeb/Explorer.h"
 #include "zeb/Folders.h"
 #include "zeb/Selection.h"
@@ -62,48 +65,61 @@ TzebOEItem::TzebOEItem(TzebOEApplication* OEApplication) : oeApplication_(OEAppl
 
 TzebOEItem::TzebOEItem(TzebOEApplication* OEApplication, TzebOEInspectorBarType Kind)
     : TzebOEItem(OEApplication) {
-  kind_ = Kind;
+  if (Kind != ibtMailRead) ExtraRef().kind = Kind;
 }
 
 TzebOEItem::~TzebOEItem() = default;
 
-const std::u16string& TzebOEItem::HTMLBodyCache() const noexcept {
-  static const std::u16string kNone;
-  return htmlBodyCache_ ? *htmlBodyCache_ : kNone;
+std::unique_ptr<TzebOEItem::Extra> TzebOEItem::NewExtra() const {
+  return std::make_unique<Extra>();
 }
 
-std::u16string& TzebOEItem::HTMLBodyCacheRef() {
-  if (!htmlBodyCache_) htmlBodyCache_ = std::make_unique<std::u16string>();
-  return *htmlBodyCache_;
+TzebOEItem::Extra& TzebOEItem::ExtraRef() {
+  if (!extra_) extra_ = NewExtra();
+  return *extra_;
+}
+
+const qp::com::ComPtr<oeapi::IOEMsgWnd>& TzebOEItem::MsgWnd() const noexcept {
+  static const qp::com::ComPtr<oeapi::IOEMsgWnd> kNone;
+  return extra_ ? extra_->msgWnd : kNone;
+}
+
+void TzebOEItem::SetMsgWnd(qp::com::ComPtr<oeapi::IOEMsgWnd> msgWnd) {
+  if (msgWnd || extra_) ExtraRef().msgWnd = std::move(msgWnd);
+}
+
+const std::u16string& TzebOEItem::HTMLBodyCache() const noexcept {
+  static const std::u16string kNone;
+  return extra_ ? extra_->htmlBodyCache : kNone;
 }
 
 std::u16string TzebOEItem::GetBody() {
-  if (!msgWnd_) return {};
-  return model::TextOf([&](BSTR* out) { msgWnd_->GetBody(out); });
+  if (!MsgWnd()) return {};
+  return model::TextOf([&](BSTR* out) { MsgWnd()->GetBody(out); });
 }
 
 void TzebOEItem::SetBody(const std::u16string& Value) {
-  if (msgWnd_) PassByReference(Value, [&](BSTR* text) { msgWnd_->SetBody(text); });
+  if (MsgWnd()) PassByReference(Value, [&](BSTR* text) { MsgWnd()->SetBody(text); });
 }
 
 std::int32_t TzebOEItem::GetBodyLength() {
-  if (!msgWnd_) return 0;
-  return model::LongOf([&](LONG* out) { msgWnd_->GetBodyLength(out); });
+  if (!MsgWnd()) return 0;
+  return model::LongOf([&](LONG* out) { MsgWnd()->GetBodyLength(out); });
 }
 
 std::u16string TzebOEItem::GetCC() {
-  if (!msgWnd_) return {};
-  return model::TextOf([&](BSTR* out) { msgWnd_->GetCC(out); });
+  if (!MsgWnd()) return {};
+  return model::TextOf([&](BSTR* out) { MsgWnd()->GetCC(out); });
 }
 
 void TzebOEItem::SetCC(const std::u16string& Value) {
-  if (msgWnd_) msgWnd_->SetCC(qp::com::ToBstr(Value).get());
+  if (MsgWnd()) MsgWnd()->SetCC(qp::com::ToBstr(Value).get());
 }
 
 std::u16string TzebOEItem::GetHTMLBody() {
-  if (!msgWnd_) CannotGetHTMLBody("IOEMsgWnd");
+  if (!MsgWnd()) CannotGetHTMLBody("IOEMsgWnd");
   qp::com::ComPtr<IDispatch> document;
-  msgWnd_->GetHTMLDocument(document.put());
+  MsgWnd()->GetHTMLDocument(document.put());
   if (!document) CannotGetHTMLBody("IHTMLDocument2(IDispatch)");
   qp::com::ComPtr<IDispatch> html;
   if (FAILED(document->QueryInterface(oeapi::IID_IHTMLDocument2, html.put_void())) || !html)
@@ -114,30 +130,30 @@ std::u16string TzebOEItem::GetHTMLBody() {
 }
 
 void TzebOEItem::SetHTMLBody(const std::u16string& Value) {
-  if (!msgWnd_) throw vcl::Exception("The HTMLBody property cannot be set. IOEMsgWnd is not accessible.");
-  PassByReference(Value, [&](BSTR* text) { msgWnd_->SetHTMLBody(text); });
+  if (!MsgWnd()) throw vcl::Exception("The HTMLBody property cannot be set. IOEMsgWnd is not accessible.");
+  PassByReference(Value, [&](BSTR* text) { MsgWnd()->SetHTMLBody(text); });
 }
 
 std::u16string TzebOEItem::GetSubject() {
-  if (!msgWnd_) return {};
-  return model::TextOf([&](BSTR* out) { msgWnd_->GetSubject(out); });
+  if (!MsgWnd()) return {};
+  return model::TextOf([&](BSTR* out) { MsgWnd()->GetSubject(out); });
 }
 
 void TzebOEItem::SetSubject(const std::u16string& Value) {
-  if (msgWnd_) msgWnd_->SetSubject(qp::com::ToBstr(Value).get());
+  if (MsgWnd()) MsgWnd()->SetSubject(qp::com::ToBstr(Value).get());
 }
 
 std::u16string TzebOEItem::GetTo() {
-  if (!msgWnd_) return {};
-  return model::TextOf([&](BSTR* out) { msgWnd_->GetTo(out); });
+  if (!MsgWnd()) return {};
+  return model::TextOf([&](BSTR* out) { MsgWnd()->GetTo(out); });
 }
 
 void TzebOEItem::SetTo(const std::u16string& Value) {
-  if (msgWnd_) msgWnd_->SetTo(qp::com::ToBstr(Value).get());
+  if (MsgWnd()) MsgWnd()->SetTo(qp::com::ToBstr(Value).get());
 }
 
 void TzebOEItem::Send() {
-  if (msgWnd_ && kind_ == ibtMailCompose) msgWnd_->Send();
+  if (MsgWnd() && Kind() == ibtMailCompose) MsgWnd()->Send();
 }
 
 // ---- TzebOEMailItem
@@ -182,20 +198,43 @@ TzebOEMailItem::TzebOEMailItem(TzebOEApplication* OEApplication, TzebOEItems* It
 TzebOEMailItem::~TzebOEMailItem() {
   if (items_) items_->Unlink(this);
   if (TzebOESelection* selection = SelectionOf(OEApplication())) selection->ItemFreed(this);
-  if (details_) {
-    details_->message.reset();
-    details_->recipients.reset();
+  if (Details* details = DetailIf()) {
+    details->message.reset();
+    details->recipients.reset();
   }
 }
 
-TzebOEMailItem::Details& TzebOEMailItem::Detail() {
-  if (!details_) details_ = std::make_unique<Details>();
-  return *details_;
+namespace {
+// Never destroyed, as an item may be freed by a static's destructor after the pool's would have run; only
+// trimmed when the module ends, so that unloading it leaves no chunk behind.
+details::BlockPool& ItemPool() {
+  alignas(details::BlockPool) static std::byte storage[sizeof(details::BlockPool)];
+  static details::BlockPool* pool = new (storage) details::BlockPool(sizeof(TzebOEMailItem));
+  static const struct TrimAtEnd {
+    ~TrimAtEnd() { pool->Trim(); }
+  } trim;
+  return *pool;
+}
+}  // namespace
+
+void* TzebOEMailItem::operator new(std::size_t size) {
+  if (size != sizeof(TzebOEMailItem)) return ::operator new(size);
+  return ItemPool().Allocate();
+}
+
+void TzebOEMailItem::operator delete(void* block, std::size_t size) noexcept {
+  if (size != sizeof(TzebOEMailItem)) return ::operator delete(block);
+  ItemPool().Free(block);
+}
+
+std::unique_ptr<TzebOEItem::Extra> TzebOEMailItem::NewExtra() const {
+  return std::make_unique<Details>();
 }
 
 const std::u16string& TzebOEMailItem::BodyCache() const noexcept {
   static const std::u16string kNone;
-  return details_ ? details_->bodyCache : kNone;
+  const Details* details = DetailIf();
+  return details ? details->bodyCache : kNone;
 }
 
 TzebOEFolder* TzebOEMailItem::Folder() const noexcept {
@@ -257,8 +296,8 @@ void TzebOEMailItem::Save() {
   auto message = GetMessage();
   if (!message) return;
   message->Commit();
-  if (!reselect_) return;
-  auto clear = qp::com::MakeScopeExit([this] { reselect_ = false; });
+  if (!Reselect()) return;
+  auto clear = qp::com::MakeScopeExit([this] { Detail().reselect = false; });
   if (oeapi::TOEAPIObj* api = OEApplication() ? OEApplication()->OEAPIObj() : nullptr)
     api->SetSelectedMessage(msgId_);
 }
@@ -279,7 +318,7 @@ void TzebOEMailItem::WriteBody(Variant variant, const std::u16string& value, std
   // Windows Mail does not take a body change of the message it shows.
   if (module && module->IsWindowsMail() && selection && selection->Contains(this)) {
     if (oeapi::TOEAPIObj* api = OEApplication()->OEAPIObj()) api->SetSelectedMessage(-1);
-    reselect_ = true;
+    Detail().reselect = true;
   }
   const bool html = variant == Variant::Html;
   const LONG part = FindBodyPart(message.get(), html);

@@ -22,11 +22,15 @@ TzebOEMailItem* TzebOESelection::Items(int Index) const {
 }
 
 TzebOEMailItem* TzebOESelection::Add(TzebOEMailItem* Item) {
-  auto [count, added] = ids_.TryEmplace(Item->MsgId(), 0);
-  if (!added && std::find(list_.begin(), list_.end(), Item) != list_.end()) return Item;
-  ++*count;
-  list_.push_back(Item);
+  Add(Item, Item->MsgId());
   return Item;
+}
+
+void TzebOESelection::Add(TzebOEMailItem* item, std::int32_t id) {
+  auto [count, added] = ids_.TryEmplace(id, 0);
+  if (!added && std::find(list_.begin(), list_.end(), item) != list_.end()) return;
+  ++*count;
+  list_.push_back(item);
 }
 
 void TzebOESelection::Clear() noexcept {
@@ -64,9 +68,24 @@ void TzebOESelection::Refill() {
   if (api) {
     LONG id = -1;
     api->GetFirstSelectedMessageID(id);
+    // The current folder is asked for every id; nothing changes the tree during the walk, so a folder id
+    // that OEAPI names again is not looked up again.
+    LONG folderId = 0;
+    TzebOEFolder* folder = nullptr;
+    bool looked = false;
+    TzebOEItems* last = nullptr;  // the folder's items looked in for the previous id
     while (id != -1) {
-      if (TzebOEFolder* folder = explorer_->CurrentFolder())
-        if (TzebOEMailItem* item = folder->MailItems()->FindByMsgId(id)) Add(item);
+      // Most often the folder is the same as for the previous id: its index slot loads while OEAPI answers.
+      if (last) last->PrefetchMsgId(id);
+      const LONG current = explorer_->CurrentFolderId();
+      if (!looked || current != folderId) {
+        folder = explorer_->FolderWithId(current);
+        folderId = current;
+        looked = true;
+      }
+      last = folder ? folder->MailItems() : nullptr;
+      if (last)
+        if (TzebOEMailItem* item = last->FindByMsgId(id)) Add(item, id);
       const LONG previous = id;
       api->GetNextSelectedMessageID(id);
       // An OEAPI that answers the same id again is not moving on: the walk would never end.

@@ -1,6 +1,8 @@
 // Mail items against the simulated OEAPI: the body-part search, bodies and their caches, the subject by
 // copy, recipients' address lines, sending, marks, the item list and what a failing OEAPI leaves.
+#include <algorithm>
 #include <filesystem>
+#include <random>
 
 #include "ModelFixture.h"
 #include "sim/Journal.h"
@@ -331,6 +333,66 @@ TEST_F(MailItemTest, TheListFindsTheFirstItemOfAnIdThroughRemovalAndIdChanges) {
   EXPECT_EQ(items->FindByMsgId(3), b);
   EXPECT_THROW(items->Items(3), vcl::EListError);
   EXPECT_THROW(items->Items(0), vcl::EListError);
+}
+
+// Many items over few ids, freed and renamed at random: the index always answers what a scan of the list
+// in order answers, also after freed items' holes were closed.
+TEST_F(MailItemTest, TheIndexAgreesWithAScanOfTheListThroughManyChanges) {
+  StartModel();
+  zeb::TzebOEItems* items = Folder(kFolder)->MailItems();
+  std::mt19937 random(12);
+  std::uniform_int_distribution<int> id(0, 99);
+  std::vector<TzebOEMailItem*> order;  // the list as it should be
+  auto add = [&] {
+    order.push_back(items->Add());
+    order.back()->SetMsgId(id(random));
+  };
+  for (int i = 0; i < 600; ++i) add();
+  auto check = [&](int step) {
+    SCOPED_TRACE(step);
+    ASSERT_EQ(items->Count(), static_cast<int>(order.size()));
+    for (int key = 0; key <= 99; ++key) {
+      auto first = std::find_if(order.begin(), order.end(), [&](auto* item) { return item->MsgId() == key; });
+      ASSERT_EQ(items->FindByMsgId(key), first == order.end() ? nullptr : *first) << key;
+    }
+  };
+  check(-1);
+  for (int step = 0; step < 3000; ++step) {
+    const int op = static_cast<int>(random() % 8);
+    if (op < 4 && !order.empty()) {
+      const auto at = order.begin() + static_cast<long>(random() % order.size());
+      (*at)->Free();
+      order.erase(at);
+    } else if (op < 6 && !order.empty()) {
+      order[random() % order.size()]->SetMsgId(id(random));
+    } else if (op == 6) {
+      add();
+    } else if (!order.empty()) {
+      // Positional access closes the holes first.
+      const int index = 1 + static_cast<int>(random() % order.size());
+      ASSERT_EQ(items->Items(index), order[static_cast<std::size_t>(index - 1)]);
+    }
+    if (step % 100 == 0) check(step);
+  }
+  check(3000);
+}
+
+// Removing items front to back, as a folder being emptied does, closes holes while the index is in use.
+TEST_F(MailItemTest, EmptyingAListInOrderFindsEveryItemUpToTheLast) {
+  StartModel();
+  zeb::TzebOEItems* items = Folder(kFolder)->MailItems();
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    for (int i = 1; i <= 3000; ++i) items->Add()->SetMsgId(i);
+    ASSERT_EQ(items->FindByMsgId(0), nullptr);
+    for (int i = 1; i <= 3000; ++i) {
+      TzebOEMailItem* item = items->FindByMsgId(i);
+      ASSERT_NE(item, nullptr) << i;
+      ASSERT_EQ(item->MsgId(), i);
+      items->DeleteItem(item);
+    }
+    EXPECT_EQ(items->Count(), 0);
+  }
 }
 
 // Handlers of the item events: an Exception goes to the module's error report, and the item gives up its

@@ -36,6 +36,10 @@ class TzebOEExplorer : public vcl::TObject, public TzebOEOleWindow {
   LONG WindowHandle() const noexcept;
   // The folder of the tree the main window shows; nullptr when the id is below -1 or no folder has it.
   TzebOEFolder* CurrentFolder() const;
+  // The two halves of CurrentFolder: the id OEAPI names (0 without OEAPI), and the folder of the tree that
+  // has it.
+  LONG CurrentFolderId() const;
+  TzebOEFolder* FolderWithId(LONG id) const;
 
   void DoExplorerActivate();
   void DoExplorerDeactivate();

@@ -14,6 +14,7 @@
 #include "qp/com/com_ptr.h"
 #include "vcl/Events.h"
 #include "vcl/System.h"
+#include "zeb/IdMap.h"
 #include "zeb/InspectorBarType.h"
 
 namespace zeb {
@@ -37,9 +38,9 @@ class TzebOEItem : public vcl::TObject {
   TzebOEItem& operator=(const TzebOEItem&) = delete;
 
   TzebOEApplication* OEApplication() const noexcept { return oeApplication_; }
-  const qp::com::ComPtr<oeapi::IOEMsgWnd>& MsgWnd() const noexcept { return msgWnd_; }
-  void SetMsgWnd(qp::com::ComPtr<oeapi::IOEMsgWnd> msgWnd) noexcept { msgWnd_ = std::move(msgWnd); }
-  TzebOEInspectorBarType Kind() const noexcept { return kind_; }
+  const qp::com::ComPtr<oeapi::IOEMsgWnd>& MsgWnd() const noexcept;
+  void SetMsgWnd(qp::com::ComPtr<oeapi::IOEMsgWnd> msgWnd);
+  TzebOEInspectorBarType Kind() const noexcept { return extra_ ? extra_->kind : ibtMailRead; }
   const std::u16string& HTMLBodyCache() const noexcept;
 
   virtual std::u16string GetBody();
@@ -58,14 +59,23 @@ class TzebOEItem : public vcl::TObject {
   virtual void Send();
 
  protected:
-  // Made on first use: a folder holds one item per message, and few of them ever read a body.
-  std::u16string& HTMLBodyCacheRef();
+  // What only an item with a window or a read body needs, kept aside: a folder holds one item per
+  // message, and few of them ever have either.
+  struct Extra {
+    virtual ~Extra() = default;
+    qp::com::ComPtr<oeapi::IOEMsgWnd> msgWnd;
+    std::u16string htmlBodyCache;
+    TzebOEInspectorBarType kind = ibtMailRead;
+  };
+  // Made on first use, by NewExtra.
+  Extra& ExtraRef();
+  Extra* ExtraIf() const noexcept { return extra_.get(); }
+  virtual std::unique_ptr<Extra> NewExtra() const;
+  std::u16string& HTMLBodyCacheRef() { return ExtraRef().htmlBodyCache; }
 
  private:
   TzebOEApplication* oeApplication_;
-  qp::com::ComPtr<oeapi::IOEMsgWnd> msgWnd_;
-  std::unique_ptr<std::u16string> htmlBodyCache_;
-  TzebOEInspectorBarType kind_ = ibtMailRead;
+  std::unique_ptr<Extra> extra_;
 };
 
 // A stored message, fetched by id from its folder on first need and kept until ReleaseMessage.
@@ -78,7 +88,7 @@ class TzebOEMailItem : public TzebOEItem {
 
   qp::com::ComPtr<oeapi::IOEMessage> GetMessage();
   void ReleaseMessage() noexcept {
-    if (details_) details_->message.reset();
+    if (Details* details = DetailIf()) details->message.reset();
   }
   TzebOEFolder* Folder() const noexcept;
   TzebOEItems* Items() const noexcept { return items_; }
@@ -86,7 +96,10 @@ class TzebOEMailItem : public TzebOEItem {
   std::int32_t MsgId() const noexcept { return msgId_; }
   // Keeps the list's index (and the selection's) in step.
   void SetMsgId(std::int32_t Value);
-  bool Reselect() const noexcept { return reselect_; }
+  bool Reselect() const noexcept {
+    const Details* details = DetailIf();
+    return details && details->reselect;
+  }
   const std::u16string& BodyCache() const noexcept;
 
   bool CanBeSentAgain();
@@ -116,18 +129,24 @@ class TzebOEMailItem : public TzebOEItem {
   std::u16string Addresses(std::uint8_t kind);
 
   // What only an item in use needs, made on first use.
-  struct Details {
+  struct Details : Extra {
     qp::com::ComPtr<oeapi::IOEMessage> message;
     std::u16string bodyCache;
     vcl::TOwned<TzebOERecipients> recipients;
+    bool reselect = false;
   };
-  Details& Detail();
+  std::unique_ptr<Extra> NewExtra() const override;
+  Details& Detail() { return static_cast<Details&>(ExtraRef()); }
+  Details* DetailIf() const noexcept { return static_cast<Details*>(ExtraIf()); }
 
   std::int32_t msgId_ = 0;
   std::uint32_t slot_ = 0;  // position in the list's slots
-  bool reselect_ = false;
   TzebOEItems* items_;
-  std::unique_ptr<Details> details_;
+
+ public:
+  // Mail items come from a pool: a large store holds a million of them.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* block, std::size_t size) noexcept;
 };
 
 // The mail items of one folder, in the order they were added; owns them. Lookups by id use an index that
@@ -148,6 +167,10 @@ class TzebOEItems : public vcl::TObject {
   // 1-based; EListError outside 1..Count.
   TzebOEMailItem* Items(int Index);
   TzebOEMailItem* FindByMsgId(std::int32_t Id) const;
+  // Lets a FindByMsgId of the id that follows soon find its index slot in cache.
+  void PrefetchMsgId(std::int32_t Id) const noexcept {
+    if (indexed_) first_.Prefetch(Id);
+  }
   void Reserve(std::size_t count) { slots_.reserve(count); }
 
   void DoItemChange(TzebOEMailItem* Item);
@@ -173,8 +196,8 @@ class TzebOEItems : public vcl::TObject {
   // Freed items leave a hole that the next positional access closes, so that removal is constant time.
   std::vector<TzebOEMailItem*> slots_;
   std::size_t holes_ = 0;
-  // Node-based on purpose: nodes made in list order keep walks over neighbouring ids in cache.
-  mutable std::unordered_map<std::int32_t, TzebOEMailItem*> first_;
+  // Per id, the slot of the first item in list order that has it.
+  mutable details::IdMap<std::uint32_t> first_;
   // Per id, how many items besides the indexed one have it (ids held once are not listed).
   mutable std::unordered_map<std::int32_t, std::uint32_t> twins_;
   mutable bool indexed_ = false;

@@ -46,6 +46,8 @@ class TzebOESelection : public vcl::TObject {
   void ItemIdChanged(const TzebOEMailItem* item, std::int32_t oldId, std::int32_t newId);
 
  private:
+  // Add for an item known to have the id.
+  void Add(TzebOEMailItem* item, std::int32_t id);
   void CountOut(std::int32_t id) noexcept;
 
   std::vector<TzebOEMailItem*> list_;
