@@ -57,12 +57,13 @@ void CheckList(const zeb::TzebOEAccounts& accounts, int most, std::size_t longes
   if (defaults > 1) Fail("more than one default account");
 }
 
-// Records of [where][name][type][length][bytes...] set values under the account manager's keys.
+// Records of [where][name][type][length][bytes...] set values under the account manager's keys, the bytes
+// as they are (the wide call converts nothing). Gives the most characters a text read from them can have.
 std::size_t SetValues(const uint8_t* data, size_t size) {
   static const std::string kManager = "Software\\Microsoft\\Internet Account Manager";
   static const std::string kOwn = "Identities\\{2E9D0C60-5D3A-4C8E-9B1F-6A7E2B9C4D10}\\" + kManager;
-  static const char* const kNames[] = {"Default Mail Account", "Account Name", "SMTP Email Address",
-                                       "SMTP Display Name", "Other"};
+  static const char16_t* const kNames[] = {u"Default Mail Account", u"Account Name", u"SMTP Email Address",
+                                           u"SMTP Display Name", u"Other"};
   std::size_t longest = 0;
   for (size_t i = 0; i + 4 <= size;) {
     const uint8_t where = data[i], name = data[i + 1], length = data[i + 3];
@@ -74,7 +75,8 @@ std::size_t SetValues(const uint8_t* data, size_t size) {
     HKEY key = nullptr;
     if (RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
                         nullptr) == ERROR_SUCCESS) {
-      RegSetValueExA(key, kNames[name % 5], 0, type, data + i, static_cast<DWORD>(bytes));
+      RegSetValueExW(key, reinterpret_cast<const WCHAR*>(kNames[name % 5]), 0, type, data + i,
+                     static_cast<DWORD>(bytes));
       RegCloseKey(key);
     }
     longest = std::max(longest, bytes);
