@@ -108,8 +108,10 @@ void ZEB_OE_SERVER::Connect() {
   intf_ = std::move(intf);
 }
 
+// The constraint names the template parameter, not kAdopted: clang 14 does not look a class member up in
+// an out-of-line definition's requires-clause.
 ZEB_OE_SERVER_TEMPLATE
-void ZEB_OE_SERVER::ConnectTo(I* intf) requires kAdopted {
+void ZEB_OE_SERVER::ConnectTo(I* intf) requires(DefaultKind == vcl::ckAttachToInterface) {
   Disconnect();
   intf_ = ComPtr<I>::copy_from(intf);
   ConnectEvents(intf_.get());

@@ -91,7 +91,7 @@ class TOEServerBase : public vcl::TOleServer {
   // Unadvises the events and releases the interface.
   void Disconnect() override;
   // Disconnects, adopts intf as the default interface (no query) and advises the events on it.
-  void ConnectTo(I* intf) requires kAdopted;
+  void ConnectTo(I* intf) requires(DefaultKind == vcl::ckAttachToInterface);
   // The default interface, connecting first when needed; EAssertionFailed when there is none.
   qp::com::ComPtr<I> DefaultInterface();
   bool IsConnected() const noexcept { return static_cast<bool>(intf_); }
