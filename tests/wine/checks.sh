@@ -245,6 +245,7 @@ check_real_clicks() {
 # The re-send command by a real mouse on its Message menu item, then on its toolbar button, and real Ctrl+S
 # in the list: the script's expectations check each copy, its deletion when closed unsent and the sent one.
 # Only Quillpost is listed, so its bars are where the clicks land; "StartMode" set keeps the about box away.
+# QP_CLICK_MENU_ITEM and QP_CLICK_BUTTON ("X Y") move a click, to see the check fail when it misses.
 check_resend_by_real_clicks() {
   local out rc clicker clicks options='HKCU\Software\Zebworks\Quillpost for Outlook Express'
   local compose='Quarterly report - Compose' menu_item=${QP_CLICK_MENU_ITEM:-210 156} button=${QP_CLICK_BUTTON:-57 78}
