@@ -249,6 +249,8 @@ check_real_clicks() {
 check_resend_by_real_clicks() {
   local out rc clicker clicks options='HKCU\Software\Zebworks\Quillpost for Outlook Express'
   local compose='Quarterly report - Compose' menu_item=${QP_CLICK_MENU_ITEM:-210 156} button=${QP_CLICK_BUTTON:-57 78}
+  local start_mode
+  start_mode=$(reg_value "$options" StartMode)
   winereg delete "$plugins" /f >/dev/null
   wine_out regsvr32 /s "$dll" >/dev/null
   winereg add "$options" /v StartMode /t REG_DWORD /d 1 /f >/dev/null
@@ -260,7 +262,12 @@ check_resend_by_real_clicks() {
   wait "$clicker"
   clicks=$?
   wine_out regsvr32 /u /s "$dll" >/dev/null
-  winereg delete "$options" /f >/dev/null 2>&1
+  # The later checks find the user as the earlier ones left them.
+  if [ -n "$start_mode" ]; then
+    winereg add "$options" /v StartMode /t REG_DWORD /d $((start_mode)) /f >/dev/null
+  else
+    winereg delete "$options" /f >/dev/null 2>&1
+  fi
   if [ $rc -eq 0 ] && [ $clicks -eq 0 ] && grep -q ' 0 failures$' <<<"$out"; then
     pass "real clicks on Message/Quillpost... and its button, and Ctrl+S: the copy opens, closing deletes it, sending keeps it"
   else
