@@ -242,6 +242,40 @@ check_real_clicks() {
   fi
 }
 
+# The re-send command by a real mouse on its Message menu item, then on its toolbar button, and real Ctrl+S
+# in the list: the script's expectations check each copy, its deletion when closed unsent and the sent one.
+# Only Quillpost is listed, so its bars are where the clicks land; "StartMode" set keeps the about box away.
+# QP_CLICK_MENU_ITEM and QP_CLICK_BUTTON ("X Y") move a click, to see the check fail when it misses.
+check_resend_by_real_clicks() {
+  local out rc clicker clicks options='HKCU\Software\Zebworks\Quillpost for Outlook Express'
+  local compose='Quarterly report - Compose' menu_item=${QP_CLICK_MENU_ITEM:-210 156} button=${QP_CLICK_BUTTON:-57 78}
+  local start_mode
+  start_mode=$(reg_value "$options" StartMode)
+  winereg delete "$plugins" /f >/dev/null
+  wine_out regsvr32 /s "$dll" >/dev/null
+  winereg add "$options" /v StartMode /t REG_DWORD /d 1 /f >/dev/null
+  (cd "$bin" && wine_out click_at.exe window 'Outlook Express' wait 1500 188 32 wait 800 $menu_item \
+    window "$compose" gone "$compose" wait 500 $button >/dev/null) &
+  clicker=$!
+  out=$(run_host "$bin" msimn.exe "$here/resend-clicks.oeh")
+  rc=$?
+  wait "$clicker"
+  clicks=$?
+  wine_out regsvr32 /u /s "$dll" >/dev/null
+  # The later checks find the user as the earlier ones left them.
+  if [ -n "$start_mode" ]; then
+    winereg add "$options" /v StartMode /t REG_DWORD /d $((start_mode)) /f >/dev/null
+  else
+    winereg delete "$options" /f >/dev/null 2>&1
+  fi
+  if [ $rc -eq 0 ] && [ $clicks -eq 0 ] && grep -q ' 0 failures$' <<<"$out"; then
+    pass "real clicks on Message/Quillpost... and its button, and Ctrl+S: the copy opens, closing deletes it, sending keeps it"
+  else
+    fail "real clicks on Message/Quillpost... and its button, and Ctrl+S: the copy opens, closing deletes it, sending keeps it" \
+      "exit code $rc, clicker $clicks; $(grep -A3 -e FAILED -e cannot <<<"$out" | head -n 30)"
+  fi
+}
+
 # pixels FILE COLOUR WxH+X+Y: how many pixels of the area have the colour.
 pixels() {
   # Others to a marker first, so that any colour (black too) ends white on black.
@@ -452,6 +486,7 @@ run_checks() {
   check_com_platform
   check_exports
   check_real_clicks
+  check_resend_by_real_clicks
   check_registration
   check_com_client
   check_host
