@@ -8,8 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "sim/Store.h"
-#include "sim/Text.h"
+#include "JsonChecks.h"
 
 namespace sim {
 namespace {
@@ -32,16 +31,16 @@ struct Accounts {
   std::vector<Account> files;
 };
 
-class Checker {
+class Checker : JsonChecks {
  public:
-  explicit Checker(std::string source) : source_(std::move(source)) {}
+  explicit Checker(std::string source) : JsonChecks{std::move(source)} {}
 
   Accounts Read(const json& j) {
     Accounts out;
-    Keys(j, "accounts", {"outlookExpress", "windowsMail"});
+    OnlyKeys(j, "accounts", {"outlookExpress", "windowsMail"});
     if (j.contains("outlookExpress")) {
       const json& oe = j["outlookExpress"];
-      Keys(oe, "accounts.outlookExpress", {"identity", "default", "accounts"});
+      OnlyKeys(oe, "accounts.outlookExpress", {"identity", "default", "accounts"});
       out.outlookExpress = true;
       out.identity = OptionalText(oe, "identity", "accounts.outlookExpress");
       out.oeDefault = OptionalText(oe, "default", "accounts.outlookExpress");
@@ -49,7 +48,7 @@ class Checker {
     }
     if (j.contains("windowsMail")) {
       const json& wm = j["windowsMail"];
-      Keys(wm, "accounts.windowsMail", {"default", "files"});
+      OnlyKeys(wm, "accounts.windowsMail", {"default", "files"});
       out.windowsMail = true;
       out.wmDefault = OptionalText(wm, "default", "accounts.windowsMail");
       out.files = List(wm, "files", "accounts.windowsMail", "file", true);
@@ -58,23 +57,6 @@ class Checker {
   }
 
  private:
-  [[noreturn]] void Fail(const std::string& where, const std::string& what) const {
-    throw StoreError(source_ + ": " + where + ": " + what);
-  }
-  void Keys(const json& j, const std::string& where, std::initializer_list<const char*> keys) const {
-    if (!j.is_object()) Fail(where, "expected an object");
-    for (auto it = j.begin(); it != j.end(); ++it) {
-      bool known = false;
-      for (const char* k : keys) known = known || it.key() == k;
-      if (!known) Fail(where, "unknown key \"" + it.key() + "\"");
-    }
-  }
-  std::u16string Text(const json& j, const std::string& where) const {
-    if (!j.is_string()) Fail(where, "expected a string");
-    auto text = FromUtf8(j.get_ref<const std::string&>());
-    if (!text) Fail(where, "not UTF-8");
-    return *text;
-  }
   std::optional<std::u16string> OptionalText(const json& j, const char* key, const std::string& where) const {
     if (!j.contains(key)) return std::nullopt;
     return Text(j[key], where + "." + key);
@@ -89,9 +71,9 @@ class Checker {
       const json& a = j[key][i];
       const std::string place = at + "[" + std::to_string(i) + "]";
       if (files)
-        Keys(a, place, {"file", "name", "email", "displayName", "attributes", "lines"});
+        OnlyKeys(a, place, {"file", "name", "email", "displayName", "attributes", "lines"});
       else
-        Keys(a, place, {"key", "name", "email", "displayName"});
+        OnlyKeys(a, place, {"key", "name", "email", "displayName"});
       Account account;
       if (!a.contains(nameKey)) Fail(place, std::string("missing \"") + nameKey + "\"");
       const std::u16string name = Text(a[nameKey], place + "." + nameKey);
@@ -118,8 +100,6 @@ class Checker {
     }
     return out;
   }
-
-  std::string source_;
 };
 
 const WCHAR* Wide(const std::u16string& text) {

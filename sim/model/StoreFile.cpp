@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "Accounts.h"
+#include "JsonChecks.h"
 #include "QuickJson.h"
 #include "sim/Store.h"
 #include "sim/Text.h"
@@ -20,29 +21,7 @@ namespace {
 
 using nlohmann::json;
 
-struct Reader {
-  std::string source;
-
-  [[noreturn]] void Fail(const std::string& where, const std::string& what) const {
-    throw StoreError(source + ": " + (where.empty() ? "" : where + ": ") + what);
-  }
-
-  void OnlyKeys(const json& j, const std::string& where, std::initializer_list<const char*> keys) const {
-    if (!j.is_object()) Fail(where, "expected an object");
-    for (auto it = j.begin(); it != j.end(); ++it) {
-      bool known = false;
-      for (const char* k : keys) known = known || it.key() == k;
-      if (!known) Fail(where, "unknown key \"" + it.key() + "\"");
-    }
-  }
-
-  std::u16string Text(const json& j, const std::string& where) const {
-    if (!j.is_string()) Fail(where, "expected a string");
-    auto text = FromUtf8(j.get_ref<const std::string&>());
-    if (!text) Fail(where, "not UTF-8");
-    return *text;
-  }
-
+struct Reader : JsonChecks {
   int Int(const json& j, const std::string& where) const {
     if (!j.is_number_integer()) Fail(where, "expected an integer");
     if (j.is_number_unsigned() ? j.get<unsigned long long>() > 2147483647ULL
@@ -734,7 +713,7 @@ json WriteFolder(const Store& store, const Folder& f) {
 template <class Quick, class Parse>
 Store ReadStore(const std::string& sourceName, Quick&& quick, Parse&& parse,
                 const std::function<std::string(std::size_t)>& place) {
-  Reader reader{sourceName};
+  Reader reader{{sourceName}};
   try {
     {
       Store store;
