@@ -12,7 +12,8 @@ namespace sim {
 namespace {
 
 namespace fs = std::filesystem;
-const fs::path kFixtures = fs::path(__FILE__).parent_path() / "eml";
+// Not from __FILE__: a compiler cache or a build elsewhere may make that path relative.
+const fs::path kFixtures = fs::path(QP_SIM_TESTS_DIR) / "eml";
 const fs::path kSamples = fs::path(QP_SIM_SAMPLES) / "eml";
 
 bool HasPartWith(const Message& m, std::u16string_view text) {
