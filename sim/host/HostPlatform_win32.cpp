@@ -3,6 +3,7 @@
 #include "sim/host/HostPlatform.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <deque>
 
 namespace sim::hostplatform {
@@ -35,6 +36,36 @@ int AnswerFor(HWND box) {
   for (int id : {IDOK, IDYES, IDABORT, IDRETRY, IDCANCEL, IDNO, IDIGNORE})
     if (GetDlgItem(box, id)) return id;
   return IDCANCEL;
+}
+
+// OEHOST_ANSWER_DELAY (milliseconds) holds each answer back that long, so that a dialog can be seen and
+// its picture taken (scripts/screenshots); without it the answer is posted at once.
+UINT AnswerDelay() {
+  static const UINT delay = [] {
+    const char* text = std::getenv("OEHOST_ANSWER_DELAY");
+    const long ms = text ? std::strtol(text, nullptr, 10) : 0;
+    return ms > 0 && ms <= 3600000 ? static_cast<UINT>(ms) : 0U;
+  }();
+  return delay;
+}
+
+void SendAnswer(HWND window, int answer) {
+  PostMessageA(window, WM_COMMAND, MAKEWPARAM(answer, BN_CLICKED),
+               reinterpret_cast<LPARAM>(GetDlgItem(window, answer)));
+}
+
+// A held answer travels as its timer's id, above the ids a dialog's own timers use.
+constexpr UINT_PTR kAnswerTimerBase = 0x51570000;
+
+void CALLBACK AnswerHeld(HWND window, UINT, UINT_PTR id, DWORD) {
+  KillTimer(window, id);
+  SendAnswer(window, static_cast<int>(id - kAnswerTimerBase));
+}
+
+void PostAnswer(HWND window, int answer) {
+  if (AnswerDelay() == 0 ||
+      !SetTimer(window, kAnswerTimerBase + static_cast<UINT_PTR>(answer), AnswerDelay(), &AnswerHeld))
+    SendAnswer(window, answer);
 }
 
 // A message box (dialog class "#32770") being activated on the host's thread is recorded and answered
@@ -88,8 +119,7 @@ void AnswerForm(HWND window) {
     Answers().pop_front();
   }
   Records().push_back(record);
-  PostMessageA(window, WM_COMMAND, MAKEWPARAM(record.answer, BN_CLICKED),
-               reinterpret_cast<LPARAM>(GetDlgItem(window, record.answer)));
+  PostAnswer(window, record.answer);
 }
 
 LRESULT CALLBACK DialogHook(int code, WPARAM wParam, LPARAM lParam) {
@@ -104,8 +134,7 @@ LRESULT CALLBACK DialogHook(int code, WPARAM wParam, LPARAM lParam) {
       record.text = WindowText(GetDlgItem(window, kMessageBoxTextId));
       record.answer = AnswerFor(window);
       Records().push_back(record);
-      PostMessageA(window, WM_COMMAND, MAKEWPARAM(record.answer, BN_CLICKED),
-                   reinterpret_cast<LPARAM>(GetDlgItem(window, record.answer)));
+      PostAnswer(window, record.answer);
     } else if (IsForm(window)) {
       AnswerForm(window);
     }

@@ -298,7 +298,9 @@ expect_pixels() {
   fi
 }
 
-# The pictures of scripts/screenshots, taken now: windows are at the screen's top left (no window manager).
+# The pictures of scripts/screenshots, taken now, each measured from its window's top left corner. Taking
+# them registers Quillpost in a Wine prefix of their own and needs its windows: the about box of a first
+# start, the main window and the copy's compose window (named by the copied message's subject).
 check_screenshots() {
   local shots rc
   shots=$(mktemp -d)
@@ -310,18 +312,27 @@ check_screenshots() {
     return
   fi
   local main=$shots/main-window.png compose=$shots/compose-window.png about=$shots/about-box.png
-  # The about box's product panel (0xE5D0C1 is a Delphi colour: blue E5, green D0, red C1).
+  # The about box's product panel (0xE5D0C1 is a Delphi colour: blue E5, green D0, red C1), and the
+  # first-start note's bold line "Message->Quillpost...".
   expect_pixels "about box: product panel colour over its panel" "$about" '#C1D0E5' 224x60+35+52 800 1000
   expect_pixels "about box: both panels drawn" "$about" '#C1D0E5' 294x400+0+0 120 300
-  # The main window: menu bar and client area drawn (not black), the plug-in's blue picture in a toolbar,
-  # the Message menu open with its first entry highlighted.
+  expect_pixels "about box: the first-start note drawn" "$about" '#000000' 160x14+67+192 30 300
+  # The main window: menu bar and client area drawn (not black); under the standard toolbar Quillpost's
+  # own toolbar (its grey band, and its button's caption "Quillpost...": the button has no picture); the
+  # Message menu open with its first entry highlighted and the "Quillpost...     Ctrl+S" item last.
   expect_pixels "main window: menu bar drawn" "$main" '#000000' 790x16+4+24 0 200
   expect_pixels "main window: client area drawn" "$main" '#000000' 790x550+4+42 0 50
-  expect_pixels "main window: the plug-in's picture in a toolbar" "$main" '#0000FF' 200x60+4+40 3 20
+  expect_pixels "main window: Quillpost's toolbar under the standard one" "$main" '#F5F5F5' 470x22+320+66 900 1000
+  expect_pixels "main window: the Quillpost... button's caption" "$main" '#000000' 100x14+20+71 10 250
   expect_pixels "main window: the Message menu open" "$main" '#3096FA' 120x16+162+45 600 1000
-  # The compose window: its body field, and the To field's text.
+  expect_pixels "main window: the Quillpost... menu item" "$main" '#000000' 130x12+176+150 25 300
+  # The copy's compose window: its To, Subject and body fields with text on white.
   expect_pixels "compose window: body field drawn" "$compose" '#FFFFFF' 560x300+10+150 950 1000
+  expect_pixels "compose window: the To field drawn" "$compose" '#FFFFFF' 600x12+8+71 800 1000
+  expect_pixels "compose window: the Subject field drawn" "$compose" '#FFFFFF' 600x12+8+115 800 1000
   expect_pixels "compose window: the To field shows text" "$compose" '#000000' 500x14+8+70 3 300
+  expect_pixels "compose window: the Subject field shows text" "$compose" '#000000' 500x14+8+114 3 300
+  expect_pixels "compose window: the body shows text" "$compose" '#000000' 200x70+8+136 3 300
   rm -rf "$shots"
 }
 
