@@ -3,7 +3,6 @@
 #include <winapi.h>
 
 #include <cstdio>
-#include <string>
 
 #include "quillpost/qpAbout.h"
 #include "quillpost/uConsts.h"
@@ -24,45 +23,6 @@ BOOL CALLBACK PrintText(HWND child, LPARAM) {
   return TRUE;
 }
 
-// --shot FILE: the box is answered half a second late, after its picture was saved as a bitmap file.
-const char* shotFile = nullptr;
-HWND shown = nullptr;
-
-void SavePicture(HWND window, const char* file) {
-  RECT r;
-  GetWindowRect(window, &r);
-  const int width = r.right - r.left, height = r.bottom - r.top;
-  HDC screen = GetDC(nullptr);
-  HDC memory = CreateCompatibleDC(screen);
-  HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
-  HGDIOBJ old = SelectObject(memory, bitmap);
-  BitBlt(memory, 0, 0, width, height, screen, r.left, r.top, SRCCOPY);
-  SelectObject(memory, old);
-  BITMAPINFOHEADER header{sizeof(BITMAPINFOHEADER), width, height, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
-  const int stride = (width * 3 + 3) & ~3;
-  std::string pixels(static_cast<size_t>(stride * height), '\0');
-  GetDIBits(memory, bitmap, 0, height, pixels.data(), reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS);
-  BITMAPFILEHEADER fileHeader{0x4D42,
-                              static_cast<DWORD>(sizeof(BITMAPFILEHEADER) + sizeof header + pixels.size()), 0,
-                              0, sizeof(BITMAPFILEHEADER) + sizeof header};
-  if (std::FILE* f = std::fopen(file, "wb")) {
-    std::fwrite(&fileHeader, sizeof fileHeader, 1, f);
-    std::fwrite(&header, sizeof header, 1, f);
-    std::fwrite(pixels.data(), 1, pixels.size(), f);
-    std::fclose(f);
-  }
-  DeleteObject(bitmap);
-  DeleteDC(memory);
-  ReleaseDC(nullptr, screen);
-}
-
-void CALLBACK AnswerLate(HWND, UINT, UINT_PTR id, DWORD) {
-  KillTimer(nullptr, id);
-  SavePicture(shown, shotFile);
-  PostMessageA(shown, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
-               reinterpret_cast<LPARAM>(GetDlgItem(shown, IDOK)));
-}
-
 LRESULT CALLBACK Answer(int code, WPARAM wParam, LPARAM lParam) {
   if (code == HCBT_ACTIVATE) {
     HWND window = reinterpret_cast<HWND>(wParam);
@@ -73,11 +33,6 @@ LRESULT CALLBACK Answer(int code, WPARAM wParam, LPARAM lParam) {
       EnumChildWindows(window, &PrintText, 0);
       disabledWhileOpen = !IsWindowEnabled(mainWindow);
       ++dialogs;
-      shown = window;
-      if (shotFile) {
-        SetTimer(nullptr, 0, 500, &AnswerLate);
-        return CallNextHookEx(hook, code, wParam, lParam);
-      }
       PostMessageA(window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
                    reinterpret_cast<LPARAM>(GetDlgItem(window, IDOK)));
     }
@@ -87,8 +42,7 @@ LRESULT CALLBACK Answer(int code, WPARAM wParam, LPARAM lParam) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (argc == 3 && std::string(argv[1]) == "--shot") shotFile = argv[2];
+int main() {
   WNDCLASSA wc{};
   wc.lpfnWndProc = &DefWindowProcA;
   wc.hInstance = GetModuleHandleA(nullptr);
