@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "call_faults.h"
 #include "winsim/control.h"
 #include "winsim/kernel.h"
 #include "winsim/version_stamp.h"
@@ -62,6 +63,7 @@ std::optional<std::string> ReadBlock(LPCSTR path) {
 }  // namespace
 
 WINSIM_API DWORD WINAPI GetFileVersionInfoSizeA(LPCSTR lptstrFilename, LPDWORD lpdwHandle) {
+  if (winsim::faults::Files("GetFileVersionInfoSizeA")) return 0;
   if (lpdwHandle) *lpdwHandle = 0;
   try {
     return ReadBlock(lptstrFilename) ? static_cast<DWORD>(kBlockSize) : 0;
@@ -72,6 +74,7 @@ WINSIM_API DWORD WINAPI GetFileVersionInfoSizeA(LPCSTR lptstrFilename, LPDWORD l
 }
 
 WINSIM_API BOOL WINAPI GetFileVersionInfoA(LPCSTR lptstrFilename, DWORD, DWORD dwLen, LPVOID lpData) {
+  if (winsim::faults::Files("GetFileVersionInfoA")) return FALSE;
   if (!lpData) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
