@@ -66,7 +66,8 @@ std::map<int, sim::Message> Messages(const sim::Store& store) {
 class Scenario {
  public:
   Scenario() : script_(sim::LoadScriptFile(QP_DEMO_SCRIPT)) {
-    root_ = std::filesystem::temp_directory_path() / ("qp-fault-sweep-" + std::to_string(std::random_device{}()));
+    root_ =
+        std::filesystem::temp_directory_path() / ("qp-fault-sweep-" + std::to_string(std::random_device{}()));
   }
   ~Scenario() {
     std::error_code ignored;
@@ -84,7 +85,8 @@ class Scenario {
     winsim::control::SetProcessImagePath(kImagePath);
     if (FAILED(CoInitialize(nullptr))) problem("CoInitialize failed");
     if (fault && fault->kind != Kind::Oeapi)
-      winsim::control::FailCall(fault->kind == Kind::Registry ? CallKind::Registry : CallKind::Files, fault->n);
+      winsim::control::FailCall(fault->kind == Kind::Registry ? CallKind::Registry : CallKind::Files,
+                                fault->n);
     try {
       RunStory(fault, result, problem);
     } catch (const std::exception& e) {
@@ -96,19 +98,22 @@ class Scenario {
     result.calls[static_cast<std::size_t>(Kind::Registry)] = winsim::control::CallCount(CallKind::Registry);
     result.calls[static_cast<std::size_t>(Kind::Files)] = winsim::control::CallCount(CallKind::Files);
     result.injected += winsim::control::InjectedCallFailures();
-    if (const auto open = winsim::control::OpenFileCount()) problem(std::to_string(open) + " files left open");
+    if (const auto open = winsim::control::OpenFileCount())
+      problem(std::to_string(open) + " files left open");
     if (const auto open = winsim::control::OpenRegistryKeyCount())
       problem(std::to_string(open) + " registry keys left open");
     result.registryKeys = KeysOf(winsim::control::DumpRegistry());
-    if (fault && result.injected != 1) problem("the fault was injected " + std::to_string(result.injected) + " times");
+    if (fault && result.injected != 1)
+      problem("the fault was injected " + std::to_string(result.injected) + " times");
     return result;
   }
 
  private:
   template <class Problem>
   void RunStory(std::optional<Fault> fault, RunResult& result, Problem&& problem) {
-    // Registered as regsvr32 leaves it; the library stays loaded only while the run holds it or COM does.
-    HMODULE library = LoadLibraryA(QP_PLUGIN_PATH);
+    // Registered as regsvr32 leaves it. The test holds the library for all runs: loading it anew each time
+    // costs more than the runs themselves under the sanitizers.
+    static const HMODULE library = LoadLibraryA(QP_PLUGIN_PATH);
     if (!library) return problem("cannot load " + std::string(QP_PLUGIN_PATH));
     using Register = HRESULT(STDAPICALLTYPE*)();
     auto registerServer =
@@ -125,19 +130,19 @@ class Scenario {
       if (!fault && status != 0) problem("the clean run's expectations failed:\n" + host.Output());
       if (host.Running()) problem("the host still runs");
       if (simulator.InitObjectCount() || simulator.MainObjectCount())
-        problem("host objects alive after shutdown: " + std::to_string(simulator.InitObjectCount()) + " init, " +
-                std::to_string(simulator.MainObjectCount()) + " main");
+        problem("host objects alive after shutdown: " + std::to_string(simulator.InitObjectCount()) +
+                " init, " + std::to_string(simulator.MainObjectCount()) + " main");
       CheckStore(before, simulator, problem);
       result.calls[static_cast<std::size_t>(Kind::Oeapi)] = simulator.GetFaults().OperationCount();
       result.injected += simulator.GetFaults().InjectedFailures();
     }
-    FreeLibrary(library);
   }
 
   // No message the user had is lost or changed but for the mark the command takes off; every message the
   // host sent is still there.
   template <class Problem>
-  static void CheckStore(const std::map<int, sim::Message>& before, sim::Simulator& simulator, Problem&& problem) {
+  static void CheckStore(const std::map<int, sim::Message>& before, sim::Simulator& simulator,
+                         Problem&& problem) {
     const std::map<int, sim::Message> after = Messages(simulator.GetStore());
     for (const auto& [id, original] : before) {
       auto found = after.find(id);
@@ -183,8 +188,9 @@ TEST(FaultSweepTest, EveryCallOfTheStoryFailingOnceLeavesTheHostAndTheMailSound)
         ADD_FAILURE() << kKindNames[kind] << " call " << n << " failing: " << p;
     }
   }
-  std::printf("fault sweep: %zu runs (OEAPI %zu, registry %zu, files %zu), %zu faults injected, %zu problems\n",
-              runs, clean.calls[0], clean.calls[1], clean.calls[2], injected, problems);
+  std::printf(
+      "fault sweep: %zu runs (OEAPI %zu, registry %zu, files %zu), %zu faults injected, %zu problems\n", runs,
+      clean.calls[0], clean.calls[1], clean.calls[2], injected, problems);
   EXPECT_EQ(injected, runs);
 }
 
