@@ -212,9 +212,10 @@ class ScriptStory : public Story {
     if (!fault && status != 0) problem("the clean run's expectations failed:\n" + host.Output());
     if (harm) harm(host);
     if (host.Running()) problem("the host still runs");
-    if (simulator.InitObjectCount() || simulator.MainObjectCount())
+    if (simulator.InitObjectCount() || simulator.MainObjectCount() || simulator.HandedOutObjectCount())
       problem("host objects alive after shutdown: " + std::to_string(simulator.InitObjectCount()) +
-              " init, " + std::to_string(simulator.MainObjectCount()) + " main");
+              " init, " + std::to_string(simulator.MainObjectCount()) + " main, " +
+              std::to_string(simulator.HandedOutObjectCount()) + " held");
     CheckStore(before, simulator, problem);
     CountOeapi(simulator, result);
   }
