@@ -160,6 +160,11 @@ void TAddInModule::zebOEEventsNewInspector(vcl::TObject*, zeb::TzebOEInspector* 
   Guarded("zebOEEventsNewInspector", [&] {
     // The first message window after the command is taken as the copy's, whatever it shows.
     if (!Inspector || !PendingProperty || !PendingProperty->AwaitingWindow) return;
+    // A window without an id can never be told closed: its copy stays with the host, as at shutdown.
+    if (Inspector->MsgWndId() == 0) {
+      Forget(PendingProperty);
+      return;
+    }
     PendingProperty->AwaitingWindow = false;
     PendingProperty->MsgWndId = Inspector->MsgWndId();
     PendingProperty = nullptr;
@@ -169,7 +174,7 @@ void TAddInModule::zebOEEventsNewInspector(vcl::TObject*, zeb::TzebOEInspector* 
 void TAddInModule::zebOEEventsInspectorClose(vcl::TObject* Sender) {
   Guarded("zebOEEventsInspectorClose", [&] {
     const zeb::TzebOEInspector& inspector = SenderAs<zeb::TzebOEInspector>(Sender);
-    TQuillpostMailProperty* entry = Properties ? Properties->FindByMsgWndId(inspector.MsgWndId()) : nullptr;
+    TQuillpostMailProperty* entry = RecordOf(inspector);
     if (!entry) return;
     DeleteCopy(*entry);
     Forget(entry);
@@ -180,7 +185,7 @@ void TAddInModule::zebOEEventsInspectorSend(vcl::TObject* Sender, bool&) {
   Guarded("zebOEEventsInspectorSend", [&] {
     const zeb::TzebOEInspector& inspector = SenderAs<zeb::TzebOEInspector>(Sender);
     // The host sends the copy and keeps it.
-    if (Properties) Forget(Properties->FindByMsgWndId(inspector.MsgWndId()));
+    Forget(RecordOf(inspector));
   });
 }
 
@@ -197,6 +202,11 @@ void TAddInModule::Forget(TQuillpostMailProperty* entry) {
   if (!entry) return;
   if (entry == PendingProperty) PendingProperty = nullptr;
   Properties->Remove(entry);
+}
+
+TQuillpostMailProperty* TAddInModule::RecordOf(const zeb::TzebOEInspector& inspector) const {
+  if (!Properties || inspector.MsgWndId() == 0) return nullptr;
+  return Properties->FindByMsgWndId(inspector.MsgWndId());
 }
 
 void TAddInModule::zebOEExplorerToolbar1Controls0Click(vcl::TObject*) {
@@ -252,6 +262,9 @@ void TAddInModule::SendSelectedAgain() {
     copy->Commit();
     LONG copyId = 0;
     copy->GetID(&copyId);
+    // A copy whose window never came (the host did not open it) is not followed any longer: the next
+    // window is this copy's.
+    if (PendingProperty && PendingProperty->AwaitingWindow) Forget(PendingProperty);
     TQuillpostMailProperty* entry = Properties->Add();
     entry->FolderId = folderId;
     entry->MsgId = copyId;

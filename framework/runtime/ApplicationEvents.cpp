@@ -49,9 +49,11 @@ void TzebOEApplication::DoMsgWndClosed(vcl::TObject*, int msgWndId, int) {
   qp::com::ComPtr<oeapi::IOEMsgWnd> window;
   oeapiObj_->GetMsgWnd(msgWndId, window);
   TzebOEInspectorBarType kind = ibtMailRead;
-  if (!window || !KindOf(KindOfWindow(window.get()), kind)) return;
   LONG handle = 0;
-  window->GetWindowHandle(&handle);
+  if (window && KindOf(KindOfWindow(window.get()), kind)) window->GetWindowHandle(&handle);
+  // A closing window OEAPI no longer describes is found by the event's id, as the send button's is: its
+  // inspector must not outlive it.
+  if (handle == 0) handle = msgWndId;
   for (int i = 1; i <= inspectors_->Count(); ++i) {
     TzebOEInspector* inspector = inspectors_->Items(i);
     if (inspector->MsgWndId() != handle) continue;

@@ -11,6 +11,18 @@ bool Faults::AnswersNothing(std::string_view operation) const {
   return nothing_.find(operation) != nothing_.end();
 }
 
+void Faults::FailOperation(std::size_t n, HRESULT hr) {
+  failAt_ = n ? operations_ + n : 0;
+  failWith_ = hr;
+}
+
+std::optional<HRESULT> Faults::CountOperation() {
+  if (++operations_ != failAt_) return std::nullopt;
+  failAt_ = 0;
+  ++injected_;
+  return failWith_;
+}
+
 void Faults::FailCreation(const CLSID& clsid, HRESULT hr) {
   for (auto& entry : creation_) {
     if (IsEqualGUID(entry.first, clsid)) {
@@ -39,6 +51,8 @@ void Faults::Clear() {
   nothing_.clear();
   creation_.clear();
   noInstance_.clear();
+  operations_ = failAt_ = injected_ = 0;
+  failWith_ = E_FAIL;
 }
 
 }  // namespace sim

@@ -10,8 +10,9 @@ Journal& JournalOf(SimulatorState& state) {
   return state.journal();
 }
 
-bool AnswersNothing(SimulatorState& state, std::string_view operation) {
-  return state.faults().AnswersNothing(operation);
+HRESULT InjectedFault(SimulatorState& state, std::string_view operation) {
+  if (auto failure = state.faults().CountOperation()) return *failure;
+  return state.faults().AnswersNothing(operation) ? S_FALSE : S_OK;
 }
 
 // --- IOEAPIInit --------------------------------------------------------------------------------------------

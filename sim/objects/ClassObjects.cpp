@@ -57,6 +57,7 @@ HRESULT ClassObject::CreateInstance(IUnknown* outer, REFIID riid, void** ppv) {
     if (!s) return E_UNEXPECTED;
     if (s->journal().Enabled())
       s->journal().RecordCall(std::string("CoCreateInstance(") + ClassName(clsid_) + ")");
+    if (auto failure = s->faults().CountOperation()) return *failure;
     if (auto failure = s->faults().CreationFailure(clsid_)) return *failure;
     return create_(link_, riid, ppv);
   });

@@ -201,10 +201,10 @@ HRESULT HtmlDocumentObj::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS*
     VariantInit(result);
     SimulatorState* s = link_->state;
     if (!s) return E_UNEXPECTED;
-    if (!Journaled(*s, Line("IHTMLDocument2.body"))) {
+    if (const HRESULT fault = Journaled(*s, Line("IHTMLDocument2.body")); fault != S_OK) {
       result->vt = VT_DISPATCH;
       result->pdispVal = nullptr;
-      return S_OK;
+      return FAILED(fault) ? fault : S_OK;
     }
     if (!s->FindWindow(msgWndId_)) return E_FAIL;
     auto element = qp::com::Make<HtmlElementObj>(link_, msgWndId_);
@@ -229,7 +229,9 @@ HRESULT HtmlElementObj::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS*,
     if (!s) return E_UNEXPECTED;
     WindowData* w = s->FindWindow(msgWndId_);
     if (!w) return E_FAIL;
-    if (!Journaled(*s, Line("IHTMLElement.outerHTML"))) {
+    if (const HRESULT fault = Journaled(*s, Line("IHTMLElement.outerHTML")); FAILED(fault)) {
+      return fault;
+    } else if (fault == S_FALSE) {
       result->vt = VT_BSTR;
       result->bstrVal = NewBstr(u"");
       return S_OK;

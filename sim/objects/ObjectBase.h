@@ -71,7 +71,9 @@ bool ClearOut(Outs... outs) {
 }
 
 Journal& JournalOf(SimulatorState& state);
-bool AnswersNothing(SimulatorState& state, std::string_view operation);  // a fault injected for it
+// The fault injected for a call: S_OK when it runs, S_FALSE when it answers nothing, or the error it fails
+// with. Counts the call as one operation.
+HRESULT InjectedFault(SimulatorState& state, std::string_view operation);
 
 // How a call's arguments are written: integers as numbers, BSTR texts quoted, C strings as they stand
 // (for "nil", "picture").
@@ -110,21 +112,24 @@ CallLine<Args...> Line(const char* operation, Args... args) noexcept {
   return {operation, args...};
 }
 
-// Records a call's line, formatting it only when the journal is on; false when the operation answers
-// nothing.
+// Records a call's line, formatting it only when the journal is on, and answers its injected fault (see
+// InjectedFault).
 template <class L>
-bool Journaled(SimulatorState& state, const L& line) {
+HRESULT Journaled(SimulatorState& state, const L& line) {
   if (Journal& journal = JournalOf(state); journal.Enabled()) journal.RecordCall(line.Write().Str());
-  return !AnswersNothing(state, line.Operation());
+  return InjectedFault(state, line.Operation());
 }
 
 // Runs one OEAPI operation wholly inside the COM boundary: journal line, fault check, then body(state).
+// The out arguments were emptied before: a faulted call leaves them so.
 template <class L, class F>
 HRESULT RunOp(const LinkPtr& link, const L& line, F&& body) noexcept {
   return qp::com::ComBoundary([&]() -> HRESULT {
     SimulatorState* state = link ? link->state : nullptr;
     if (!state) return E_UNEXPECTED;
-    if (!Journaled(*state, line)) return S_OK;
+    const HRESULT fault = Journaled(*state, line);
+    if (fault == S_FALSE) return S_OK;
+    if (FAILED(fault)) return fault;
     return body(*state);
   });
 }

@@ -66,6 +66,10 @@ std::size_t Simulator::MainObjectCount() const {
   return state_->MainObjects().size();
 }
 
+std::size_t Simulator::HandedOutObjectCount() const {
+  return state_->HandedOutObjectCount();
+}
+
 void Simulator::DeliverPendingEvents() {
   state_->DeliverPending();
 }

@@ -166,6 +166,30 @@ void SimulatorState::RevokeClassObjects() {
   RevokeClasses(classCookies_);
 }
 
+std::size_t SimulatorState::HandedOutObjectCount() const {
+  // Every object holds the link: those the state does not hold are someone else's; of those it holds, the
+  // ones with a reference more than the state's.
+  std::size_t own = 1 + classCookies_.size(), shared = 0;
+  auto count = [&](const auto& object) {
+    if (!object) return;
+    ++own;
+    object->AddRef();
+    if (object->Release() > 1) ++shared;
+  };
+  auto countAll = [&](const auto& objects) {
+    for (const auto& entry : objects) count(entry.second);
+  };
+  countAll(itemObjects_);
+  countAll(buttonObjects_);
+  for (const auto& entry : windows_) {
+    count(entry.second.object);
+    countAll(entry.second.itemObjects);
+    countAll(entry.second.buttonObjects);
+  }
+  const auto holders = static_cast<std::size_t>(link_.use_count());
+  return (holders > own ? holders - own : 0) + shared;
+}
+
 void SimulatorState::AttachStore() {
   store().SetListener([this](const StoreChange& change) { OnStoreChange(change); });
   const Folder* inbox = store().FindByKind(FolderKind::Inbox);

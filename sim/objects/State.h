@@ -120,6 +120,7 @@ class SimulatorState {
   // CoRegisterClassObject for every creatable class once; Revoke undoes it.
   void RegisterClassObjects();
   void RevokeClassObjects();
+  std::size_t HandedOutObjectCount() const;  // as Simulator's
 
   long NewId() { return nextId_++; }
   long NewObjectId() { return nextObjectId_++; }

@@ -1,4 +1,5 @@
-// Fault injection: operations that answer nothing, failing class creation, windows without instances.
+// Fault injection: operations that answer nothing, the n-th operation failing, failing class creation,
+// windows without instances.
 #include <gtest/gtest.h>
 
 #include "sim/testing/SimulatorFixture.h"
@@ -82,6 +83,68 @@ TEST_F(FaultsTest, AWindowWithoutAnInstanceAnswersNil) {
     EXPECT_EQ(window->GetMenuItem(row.item, instance.put()), S_OK);
     EXPECT_EQ(static_cast<bool>(instance), row.found);
   }
+}
+
+TEST_F(FaultsTest, TheNthOperationFromNowFailsOnceAndEveryOperationIsCounted) {
+  auto main = CreateMain();
+  auto& faults = simulator->GetFaults();
+  faults.AnswerNothing("IOEFolder.GetID");  // counted too; a failure armed on it wins
+  ComPtr<oeapi::IOEFolder> inbox;
+  CreateFolderManager()->GetFolder(2, inbox.put());
+  ASSERT_TRUE(inbox);
+  // Three operations of different objects, each with an out argument that a failure leaves empty.
+  const struct {
+    const char* name;
+    HRESULT (*call)(oeapi::IOEAPIObj&, oeapi::IOEFolder&, LONG&);
+    LONG value;  // what it gives when it runs
+  } steps[] = {
+      {"IOEAPIObj.GetFirstSelectedMessageID",
+       [](oeapi::IOEAPIObj& m, oeapi::IOEFolder&, LONG& out) { return m.GetFirstSelectedMessageID(&out); },
+       1},
+      {"IOEFolder.GetID", [](oeapi::IOEAPIObj&, oeapi::IOEFolder& f, LONG& out) { return f.GetID(&out); }, 0},
+      {"IOEAPIObj.GetCurrentFolderID",
+       [](oeapi::IOEAPIObj& m, oeapi::IOEFolder&, LONG& out) { return m.GetCurrentFolderID(&out); }, 2},
+  };
+  simulator->SelectFolder(2);
+  simulator->SelectMessages({1});
+  for (const HRESULT hr : {E_FAIL, E_OUTOFMEMORY}) {
+    for (std::size_t n = 1; n <= std::size(steps); ++n) {
+      SCOPED_TRACE(std::to_string(hr) + " at " + std::to_string(n));
+      const std::size_t before = faults.OperationCount(), injected = faults.InjectedFailures();
+      if (hr == E_FAIL) {
+        faults.FailOperation(n);
+      } else {
+        faults.FailOperation(n, hr);
+      }
+      for (std::size_t i = 0; i < std::size(steps); ++i) {
+        SCOPED_TRACE(steps[i].name);
+        LONG out = 77;
+        const HRESULT result = steps[i].call(*main, *inbox, out);
+        EXPECT_EQ(result, i + 1 == n ? hr : S_OK);
+        EXPECT_EQ(out, i + 1 == n ? 0 : steps[i].value);
+      }
+      EXPECT_EQ(faults.OperationCount(), before + std::size(steps));
+      EXPECT_EQ(faults.InjectedFailures(), injected + 1);
+    }
+  }
+  // A creation is an operation too; n == 0 disarms; Clear() starts the count again.
+  faults.FailOperation(1, E_ACCESSDENIED);
+  ComPtr<oeapi::IOEFolderManager> manager;
+  EXPECT_EQ(CoCreateInstance(oeapi::CLSID_OEFolderManager, nullptr, CLSCTX_INPROC_SERVER,
+                             __uuidof(oeapi::IOEFolderManager), manager.put_void()),
+            E_ACCESSDENIED);
+  EXPECT_FALSE(manager);
+  faults.FailOperation(1);
+  faults.FailOperation(0);
+  EXPECT_TRUE(CreateFolderManager());
+  faults.FailOperation(2);
+  faults.Clear();
+  EXPECT_EQ(faults.OperationCount(), 0u);
+  LONG out = 0;
+  EXPECT_EQ(main->GetCurrentFolderID(&out), S_OK);
+  EXPECT_EQ(main->GetCurrentFolderID(&out), S_OK);
+  EXPECT_EQ(faults.OperationCount(), 2u);
+  EXPECT_EQ(faults.InjectedFailures(), 0u);
 }
 
 }  // namespace

@@ -2,12 +2,17 @@
 #include <winapi.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "winsim/control.h"
+#include "winsim/version_stamp.h"
 
 namespace {
 
@@ -59,6 +64,34 @@ TEST_F(VersionResourceTest, FilesWithoutAStampOrMissingAnswerNothing) {
     BYTE buffer[128];
     EXPECT_FALSE(GetFileVersionInfoA(c.path.c_str(), 0, sizeof buffer, buffer));
   }
+}
+
+// Big files are read a piece at a time; a stamp is found wherever it lies, across a piece's end too.
+TEST_F(VersionResourceTest, AStampIsFoundAnywhereInABigFile) {
+  const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                     ("qp-version-" + std::to_string(std::random_device{}()) + ".dll");
+  const winsim::VersionStamp stamp = winsim::MakeVersionStamp(1, 2, 3, 4);
+  constexpr std::size_t kMiB = std::size_t{1} << 20;
+  for (const std::size_t offset : {std::size_t{0}, kMiB - 5, kMiB - sizeof stamp + 1, 3 * kMiB - 30}) {
+    SCOPED_TRACE(offset);
+    {
+      std::string bytes(offset + sizeof stamp + 100, 'x');
+      // A tag without a valid block before it is passed over.
+      if (offset >= 20) std::memcpy(bytes.data() + offset - 20, stamp.tag, sizeof stamp.tag);
+      std::memcpy(bytes.data() + offset, &stamp, sizeof stamp);
+      std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    const DWORD size = GetFileVersionInfoSizeA(path.string().c_str(), nullptr);
+    ASSERT_GT(size, 0u);
+    std::vector<BYTE> data(size);
+    ASSERT_TRUE(GetFileVersionInfoA(path.string().c_str(), 0, size, data.data()));
+    VS_FIXEDFILEINFO* info = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(VerQueryValueA(data.data(), "\\", reinterpret_cast<LPVOID*>(&info), &length));
+    EXPECT_EQ(info->dwFileVersionMS, (1u << 16) | 2u);
+    EXPECT_EQ(info->dwFileVersionLS, (3u << 16) | 4u);
+  }
+  std::filesystem::remove(path);
 }
 
 }  // namespace

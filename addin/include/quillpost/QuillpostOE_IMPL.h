@@ -66,6 +66,9 @@ class TAddInModule : public zeb::TzebOECOMAddInModule {
   void DeleteCopy(const TQuillpostMailProperty& entry);
   // Frees a record (nothing for nullptr), and forgets it as the pending one.
   void Forget(TQuillpostMailProperty* entry);
+  // The record bound to the inspector's window; none for a window OEAPI could not name (id 0), which would
+  // otherwise match a record still awaiting its window.
+  TQuillpostMailProperty* RecordOf(const zeb::TzebOEInspector& inspector) const;
 
   HWND previousApplicationWindow_ = nullptr;
 };

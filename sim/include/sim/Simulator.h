@@ -107,6 +107,8 @@ class Simulator {
   void FireShutdown();
   std::size_t InitObjectCount() const;
   std::size_t MainObjectCount() const;
+  // OEAPI objects someone other than the simulator holds: 0 once the plug-in released all it was given.
+  std::size_t HandedOutObjectCount() const;
   // Database and selection notifications caused by the plug-in's own calls are delivered after the call in
   // progress; every action below ends by delivering them. A host loop may deliver them itself.
   void DeliverPendingEvents();

@@ -14,6 +14,7 @@
 #include <variant>
 #include <vector>
 
+#include "call_faults.h"
 #include "codepage.h"
 #include "file_system.h"
 #include "winsim/control.h"
@@ -236,6 +237,11 @@ BOOL FailBool(DWORD error) {
   SetLastError(error);
   return FALSE;
 }
+// A transfer that failed before it began.
+BOOL Emptied(LPDWORD moved) {
+  if (moved) *moved = 0;
+  return FALSE;
+}
 
 HANDLE OpenFileW(std::u16string_view name, DWORD access, DWORD share, DWORD disposition, DWORD flags) {
   FileSystem& fs = Fs();
@@ -397,6 +403,7 @@ BOOL DeleteW(std::u16string_view name) {
 WINSIM_API HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
                                      LPSECURITY_ATTRIBUTES, DWORD dwCreationDisposition,
                                      DWORD dwFlagsAndAttributes, HANDLE) {
+  if (winsim::faults::Files("CreateFileA")) return INVALID_HANDLE_VALUE;
   if (!lpFileName) return Fail(ERROR_INVALID_PARAMETER);
   return OpenFileW(FromAnsi(lpFileName), dwDesiredAccess, dwShareMode, dwCreationDisposition,
                    dwFlagsAndAttributes);
@@ -405,6 +412,7 @@ WINSIM_API HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, D
 WINSIM_API HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
                                      LPSECURITY_ATTRIBUTES, DWORD dwCreationDisposition,
                                      DWORD dwFlagsAndAttributes, HANDLE) {
+  if (winsim::faults::Files("CreateFileW")) return INVALID_HANDLE_VALUE;
   if (!lpFileName) return Fail(ERROR_INVALID_PARAMETER);
   return OpenFileW(FromWide(lpFileName), dwDesiredAccess, dwShareMode, dwCreationDisposition,
                    dwFlagsAndAttributes);
@@ -437,6 +445,7 @@ BOOL Transfer(HANDLE handle, const void* buffer, DWORD size, LPDWORD moved, DWOR
 
 WINSIM_API BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead,
                                 LPDWORD lpNumberOfBytesRead, LPOVERLAPPED) {
+  if (winsim::faults::Files("ReadFile")) return Emptied(lpNumberOfBytesRead);
   return Transfer(hFile, lpBuffer, nNumberOfBytesToRead, lpNumberOfBytesRead, GENERIC_READ,
                   [&](int fd, DWORD done) {
                     return ::read(fd, static_cast<char*>(lpBuffer) + done, nNumberOfBytesToRead - done);
@@ -445,6 +454,7 @@ WINSIM_API BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBy
 
 WINSIM_API BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
                                  LPDWORD lpNumberOfBytesWritten, LPOVERLAPPED) {
+  if (winsim::faults::Files("WriteFile")) return Emptied(lpNumberOfBytesWritten);
   return Transfer(hFile, lpBuffer, nNumberOfBytesToWrite, lpNumberOfBytesWritten, GENERIC_WRITE,
                   [&](int fd, DWORD done) -> ssize_t {
                     const ssize_t n =
@@ -454,6 +464,7 @@ WINSIM_API BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOf
 }
 
 WINSIM_API DWORD WINAPI GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh) {
+  if (winsim::faults::Files("GetFileSize")) return INVALID_FILE_SIZE;
   std::lock_guard lock(Fs().mutex);
   OpenFile* file = Lookup<OpenFile>(Fs(), hFile);
   struct stat info;
@@ -469,6 +480,7 @@ WINSIM_API DWORD WINAPI GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh) {
 
 WINSIM_API DWORD WINAPI SetFilePointer(HANDLE hFile, LONG lDistanceToMove, LONG* lpDistanceToMoveHigh,
                                        DWORD dwMoveMethod) {
+  if (winsim::faults::Files("SetFilePointer")) return INVALID_SET_FILE_POINTER;
   std::lock_guard lock(Fs().mutex);
   OpenFile* file = Lookup<OpenFile>(Fs(), hFile);
   if (!file) {
@@ -506,37 +518,46 @@ WINSIM_API DWORD WINAPI SetFilePointer(HANDLE hFile, LONG lDistanceToMove, LONG*
 }
 
 WINSIM_API BOOL WINAPI CloseHandle(HANDLE hObject) {
+  const bool injected = winsim::faults::Files("CloseHandle") != 0;  // the file is closed all the same
   std::lock_guard lock(Fs().mutex);
   auto it = Fs().handles.find(reinterpret_cast<std::uintptr_t>(hObject));
   if (it == Fs().handles.end() || !std::holds_alternative<OpenFile>(it->second))
     return FailBool(ERROR_INVALID_HANDLE);
   ::close(std::get<OpenFile>(it->second).fd);
   Fs().handles.erase(it);
-  return TRUE;
+  return !injected;
 }
 
 WINSIM_API DWORD WINAPI GetFileAttributesA(LPCSTR lpFileName) {
+  if (winsim::faults::Files("GetFileAttributesA")) return INVALID_FILE_ATTRIBUTES;
   return AttributesW(FromAnsi(lpFileName));
 }
 WINSIM_API DWORD WINAPI GetFileAttributesW(LPCWSTR lpFileName) {
+  if (winsim::faults::Files("GetFileAttributesW")) return INVALID_FILE_ATTRIBUTES;
   return AttributesW(FromWide(lpFileName));
 }
 WINSIM_API BOOL WINAPI SetFileAttributesA(LPCSTR lpFileName, DWORD dwFileAttributes) {
+  if (winsim::faults::Files("SetFileAttributesA")) return FALSE;
   return SetAttributesW(FromAnsi(lpFileName), dwFileAttributes);
 }
 WINSIM_API BOOL WINAPI SetFileAttributesW(LPCWSTR lpFileName, DWORD dwFileAttributes) {
+  if (winsim::faults::Files("SetFileAttributesW")) return FALSE;
   return SetAttributesW(FromWide(lpFileName), dwFileAttributes);
 }
 WINSIM_API BOOL WINAPI CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES) {
+  if (winsim::faults::Files("CreateDirectoryA")) return FALSE;
   return MakeFolderW(FromAnsi(lpPathName));
 }
 WINSIM_API BOOL WINAPI CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES) {
+  if (winsim::faults::Files("CreateDirectoryW")) return FALSE;
   return MakeFolderW(FromWide(lpPathName));
 }
 WINSIM_API BOOL WINAPI DeleteFileA(LPCSTR lpFileName) {
+  if (winsim::faults::Files("DeleteFileA")) return FALSE;
   return DeleteW(FromAnsi(lpFileName));
 }
 WINSIM_API BOOL WINAPI DeleteFileW(LPCWSTR lpFileName) {
+  if (winsim::faults::Files("DeleteFileW")) return FALSE;
   return DeleteW(FromWide(lpFileName));
 }
 
@@ -570,23 +591,28 @@ BOOL FindNextInto(HANDLE search, Data* data) {
 }  // namespace
 
 WINSIM_API HANDLE WINAPI FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData) {
+  if (winsim::faults::Files("FindFirstFileA")) return INVALID_HANDLE_VALUE;
   return lpFileName ? FindFirstInto(FromAnsi(lpFileName), lpFindFileData) : Fail(ERROR_INVALID_PARAMETER);
 }
 WINSIM_API HANDLE WINAPI FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFindFileData) {
+  if (winsim::faults::Files("FindFirstFileW")) return INVALID_HANDLE_VALUE;
   return lpFileName ? FindFirstInto(FromWide(lpFileName), lpFindFileData) : Fail(ERROR_INVALID_PARAMETER);
 }
 WINSIM_API BOOL WINAPI FindNextFileA(HANDLE hFindFile, LPWIN32_FIND_DATAA lpFindFileData) {
+  if (winsim::faults::Files("FindNextFileA")) return FALSE;
   return FindNextInto(hFindFile, lpFindFileData);
 }
 WINSIM_API BOOL WINAPI FindNextFileW(HANDLE hFindFile, LPWIN32_FIND_DATAW lpFindFileData) {
+  if (winsim::faults::Files("FindNextFileW")) return FALSE;
   return FindNextInto(hFindFile, lpFindFileData);
 }
 
 WINSIM_API BOOL WINAPI FindClose(HANDLE hFindFile) {
+  const bool injected = winsim::faults::Files("FindClose") != 0;  // the search ends all the same
   std::lock_guard lock(Fs().mutex);
   auto it = Fs().handles.find(reinterpret_cast<std::uintptr_t>(hFindFile));
   if (it == Fs().handles.end() || !std::holds_alternative<Search>(it->second))
     return FailBool(ERROR_INVALID_HANDLE);
   Fs().handles.erase(it);
-  return TRUE;
+  return !injected;
 }

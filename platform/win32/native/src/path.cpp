@@ -1,9 +1,12 @@
 // winsim: GetShortPathNameA; the emulated file system has no 8.3 names, so a path is its own short form.
 #include <cstring>
 
+#include "call_faults.h"
+
 #include "winsim/kernel.h"
 
 WINSIM_API DWORD WINAPI GetShortPathNameA(LPCSTR lpszLongPath, LPSTR lpszShortPath, DWORD cchBuffer) {
+  if (winsim::faults::Files("GetShortPathNameA")) return 0;
   if (!lpszLongPath) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;

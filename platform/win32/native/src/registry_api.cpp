@@ -2,6 +2,7 @@
 #include <cstring>
 #include <utility>
 
+#include "call_faults.h"
 #include "codepage.h"
 #include "registry_state.h"
 #include "winsim/registry.h"
@@ -253,55 +254,67 @@ namespace cp = winsim::cp;
 extern "C" {
 
 LONG WINAPI RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, REGSAM samDesired, PHKEY phkResult) {
+  if (LONG injected = winsim::faults::Registry("RegOpenKeyExW", phkResult)) return injected;
   return OpenKey(hKey, lpSubKey, samDesired, phkResult);
 }
 
 LONG WINAPI RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, REGSAM samDesired, PHKEY phkResult) {
+  if (LONG injected = winsim::faults::Registry("RegOpenKeyExA", phkResult)) return injected;
   WideArg sub(lpSubKey);
   return OpenKey(hKey, sub.get(), samDesired, phkResult);
 }
 
 LONG WINAPI RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LPWSTR, DWORD, REGSAM samDesired,
                             LPSECURITY_ATTRIBUTES, PHKEY phkResult, LPDWORD lpdwDisposition) {
+  if (LONG injected = winsim::faults::Registry("RegCreateKeyExW", phkResult)) return injected;
   return CreateKey(hKey, lpSubKey, samDesired, phkResult, lpdwDisposition);
 }
 
 LONG WINAPI RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, LPSTR, DWORD, REGSAM samDesired,
                             LPSECURITY_ATTRIBUTES, PHKEY phkResult, LPDWORD lpdwDisposition) {
+  if (LONG injected = winsim::faults::Registry("RegCreateKeyExA", phkResult)) return injected;
   WideArg sub(lpSubKey);
   return CreateKey(hKey, sub.get(), samDesired, phkResult, lpdwDisposition);
 }
 
 LONG WINAPI RegCloseKey(HKEY hKey) {
-  if (Registry::PredefinedRoot(hKey) || hKey == HKEY_USERS) return ERROR_SUCCESS;
-  return Registry::Get().CloseHandle(hKey) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+  const LONG injected = winsim::faults::Registry("RegCloseKey");  // the key is closed all the same
+  if (Registry::PredefinedRoot(hKey) || hKey == HKEY_USERS) return injected;
+  const bool closed = Registry::Get().CloseHandle(hKey);
+  return injected ? injected : closed ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
 }
 
 LONG WINAPI RegFlushKey(HKEY hKey) {
+  if (LONG injected = winsim::faults::Registry("RegFlushKey")) return injected;
   // Every change is in the file when its call returns; nothing is pending.
   return Registry::Get().Read(hKey, 0, [](const Target&) { return ERROR_SUCCESS; });
 }
 
 LONG WINAPI RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey) {
+  if (LONG injected = winsim::faults::Registry("RegDeleteKeyW")) return injected;
   return DeleteKey(hKey, lpSubKey);
 }
 
 LONG WINAPI RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey) {
+  if (LONG injected = winsim::faults::Registry("RegDeleteKeyA")) return injected;
   WideArg sub(lpSubKey);
   return DeleteKey(hKey, sub.get());
 }
 
 LONG WINAPI RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName) {
+  if (LONG injected = winsim::faults::Registry("RegDeleteValueW")) return injected;
   return DeleteValue(hKey, lpValueName);
 }
 
 LONG WINAPI RegDeleteValueA(HKEY hKey, LPCSTR lpValueName) {
+  if (LONG injected = winsim::faults::Registry("RegDeleteValueA")) return injected;
   WideArg name(lpValueName);
   return DeleteValue(hKey, name.get());
 }
 
 LONG WINAPI RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD, DWORD dwType, const BYTE* lpData,
                            DWORD cbData) {
+  if (LONG injected = winsim::faults::Registry("RegSetValueExW")) return injected;
   if (lpData == nullptr && cbData != 0) return ERROR_INVALID_PARAMETER;
   std::vector<uint8_t> data(lpData, lpData + (lpData ? cbData : 0));
   if (IsStringType(dwType)) data = StoredString(dwType, FromUtf16Bytes(data));
@@ -310,6 +323,7 @@ LONG WINAPI RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD, DWORD dwType, 
 
 LONG WINAPI RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType, const BYTE* lpData,
                            DWORD cbData) {
+  if (LONG injected = winsim::faults::Registry("RegSetValueExA")) return injected;
   if (lpData == nullptr && cbData != 0) return ERROR_INVALID_PARAMETER;
   WideArg name(lpValueName);
   std::vector<uint8_t> data(lpData, lpData + (lpData ? cbData : 0));
@@ -321,6 +335,7 @@ LONG WINAPI RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType, c
 
 LONG WINAPI RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD lpReserved, LPDWORD lpType,
                              LPBYTE lpData, LPDWORD lpcbData) {
+  if (LONG injected = winsim::faults::Registry("RegQueryValueExW")) return injected;
   if (lpReserved != nullptr || (lpData != nullptr && lpcbData == nullptr)) return ERROR_INVALID_PARAMETER;
   Value v;
   if (LONG rc = QueryValue(hKey, lpValueName, v)) return rc;
@@ -330,6 +345,7 @@ LONG WINAPI RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD lpReserved,
 
 LONG WINAPI RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD lpReserved, LPDWORD lpType, LPBYTE lpData,
                              LPDWORD lpcbData) {
+  if (LONG injected = winsim::faults::Registry("RegQueryValueExA")) return injected;
   if (lpReserved != nullptr || (lpData != nullptr && lpcbData == nullptr)) return ERROR_INVALID_PARAMETER;
   WideArg name(lpValueName);
   Value v;
@@ -340,6 +356,7 @@ LONG WINAPI RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD lpReserved, 
 
 LONG WINAPI RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lpcchName, LPDWORD lpReserved,
                           LPWSTR lpClass, LPDWORD lpcchClass, PFILETIME lpftLastWriteTime) {
+  if (LONG injected = winsim::faults::Registry("RegEnumKeyExW")) return injected;
   if (lpReserved != nullptr) return ERROR_INVALID_PARAMETER;
   std::u16string name;
   if (LONG rc = EnumKey(hKey, dwIndex, name)) return rc;
@@ -350,6 +367,7 @@ LONG WINAPI RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lpcch
 
 LONG WINAPI RegEnumKeyExA(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchName, LPDWORD lpReserved,
                           LPSTR lpClass, LPDWORD lpcchClass, PFILETIME lpftLastWriteTime) {
+  if (LONG injected = winsim::faults::Registry("RegEnumKeyExA")) return injected;
   if (lpReserved != nullptr) return ERROR_INVALID_PARAMETER;
   std::u16string name;
   if (LONG rc = EnumKey(hKey, dwIndex, name)) return rc;
@@ -360,6 +378,7 @@ LONG WINAPI RegEnumKeyExA(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchN
 
 LONG WINAPI RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, LPDWORD lpcchValueName,
                           LPDWORD lpReserved, LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData) {
+  if (LONG injected = winsim::faults::Registry("RegEnumValueW")) return injected;
   if (lpReserved != nullptr || (lpData != nullptr && lpcbData == nullptr)) return ERROR_INVALID_PARAMETER;
   Value v;
   if (LONG rc = EnumValue(hKey, dwIndex, v)) return rc;
@@ -370,6 +389,7 @@ LONG WINAPI RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, LPDWORD 
 
 LONG WINAPI RegEnumValueA(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, LPDWORD lpcchValueName,
                           LPDWORD lpReserved, LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData) {
+  if (LONG injected = winsim::faults::Registry("RegEnumValueA")) return injected;
   if (lpReserved != nullptr || (lpData != nullptr && lpcbData == nullptr)) return ERROR_INVALID_PARAMETER;
   Value v;
   if (LONG rc = EnumValue(hKey, dwIndex, v)) return rc;
@@ -382,6 +402,7 @@ LONG WINAPI RegQueryInfoKeyA(HKEY hKey, LPSTR lpClass, LPDWORD lpcchClass, LPDWO
                              LPDWORD lpcSubKeys, LPDWORD lpcbMaxSubKeyLen, LPDWORD lpcbMaxClassLen,
                              LPDWORD lpcValues, LPDWORD lpcbMaxValueNameLen, LPDWORD lpcbMaxValueLen,
                              LPDWORD lpcbSecurityDescriptor, PFILETIME lpftLastWriteTime) {
+  if (LONG injected = winsim::faults::Registry("RegQueryInfoKeyA")) return injected;
   if (lpReserved != nullptr) return ERROR_INVALID_PARAMETER;
   return Registry::Get().Read(hKey, KEY_QUERY_VALUE, [&](const Target& t) -> LONG {
     DWORD maxSub = 0, maxName = 0, maxData = 0;

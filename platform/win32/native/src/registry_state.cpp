@@ -100,6 +100,11 @@ bool Registry::CloseHandle(HKEY h) {
   return handles_.erase(reinterpret_cast<uintptr_t>(h)) != 0;
 }
 
+std::size_t Registry::HandleCount() {
+  std::lock_guard lock(mutex_);
+  return handles_.size();
+}
+
 void Registry::SetRefusal(int root, std::vector<std::u16string> path, control::RegistryRefusal what) {
   std::lock_guard lock(mutex_);
   std::erase_if(refusals_, [&](const Refusal& r) { return r.root == root && SamePath(r.path, path); });

@@ -91,6 +91,7 @@ class Registry {
 
   // Test controls and RegCloseKey, each under the process's lock.
   bool CloseHandle(HKEY h);
+  std::size_t HandleCount();
   void SetRefusal(int root, std::vector<std::u16string> path, control::RegistryRefusal what);
   void ClearRefusals();
   void SetFile(std::string path);

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "call_faults.h"
 #include "codepage.h"
 #include "file_system.h"
 #include "winsim/shell.h"
@@ -32,9 +33,17 @@ HRESULT Locate(int csidl, std::u16string& path) {
   return S_FALSE;
 }
 
+// A lookup that failed: an empty path and the error as an HRESULT.
+template <class Char>
+HRESULT EmptiedPath(Char* path, DWORD error) {
+  if (path) *path = 0;
+  return HRESULT_FROM_WIN32(error);
+}
+
 }  // namespace
 
 WINSIM_API HRESULT WINAPI SHGetFolderPathA(HWND, int csidl, HANDLE, DWORD, LPSTR pszPath) {
+  if (DWORD e = winsim::faults::Files("SHGetFolderPathA")) return EmptiedPath(pszPath, e);
   if (!pszPath) return E_INVALIDARG;
   std::u16string path;
   const HRESULT hr = Locate(csidl, path);
@@ -47,6 +56,7 @@ WINSIM_API HRESULT WINAPI SHGetFolderPathA(HWND, int csidl, HANDLE, DWORD, LPSTR
 }
 
 WINSIM_API HRESULT WINAPI SHGetFolderPathW(HWND, int csidl, HANDLE, DWORD, LPWSTR pszPath) {
+  if (DWORD e = winsim::faults::Files("SHGetFolderPathW")) return EmptiedPath(pszPath, e);
   if (!pszPath) return E_INVALIDARG;
   std::u16string path;
   const HRESULT hr = Locate(csidl, path);

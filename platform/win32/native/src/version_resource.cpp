@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "call_faults.h"
 #include "winsim/control.h"
 #include "winsim/kernel.h"
 #include "winsim/version_stamp.h"
@@ -38,22 +39,26 @@ std::optional<std::string> ReadBlock(LPCSTR path) {
     SetLastError(ERROR_FILE_NOT_FOUND);
     return std::nullopt;
   }
-  file.seekg(0, std::ios::end);
-  std::string bytes(static_cast<size_t>(std::max<std::streamoff>(file.tellg(), 0)), '\0');
-  file.seekg(0);
-  file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  bytes.resize(static_cast<size_t>(file.gcount()));
   // The tag is put together here so that this library never holds it in one piece.
   std::string tag = "winsim ";
   tag += "VERSION";
   tag += '\0';
   tag += '\1';
-  for (size_t at = bytes.find(tag); at != std::string::npos; at = bytes.find(tag, at + 1)) {
-    winsim::VersionStamp stamp;
-    if (bytes.size() - at < sizeof stamp) break;
-    std::memcpy(&stamp, bytes.data() + at, sizeof stamp);
-    if (stamp.value.dwSignature == VS_FFI_SIGNATURE && stamp.length == kBlockSize)
-      return bytes.substr(at + offsetof(winsim::VersionStamp, length), kBlockSize);
+  // The file is scanned a piece at a time: a library built with the sanitizers is tens of megabytes, and
+  // the stamp can be anywhere. What may begin a stamp at a piece's end is kept for the next.
+  constexpr size_t kPiece = size_t{1} << 20;
+  std::string piece(kPiece, '\0');
+  std::string window;
+  while (file.read(piece.data(), static_cast<std::streamsize>(kPiece)) || file.gcount() > 0) {
+    window.append(piece.data(), static_cast<size_t>(file.gcount()));
+    for (size_t at = window.find(tag); at != std::string::npos; at = window.find(tag, at + 1)) {
+      winsim::VersionStamp stamp;
+      if (window.size() - at < sizeof stamp) break;  // completed by the next piece
+      std::memcpy(&stamp, window.data() + at, sizeof stamp);
+      if (stamp.value.dwSignature == VS_FFI_SIGNATURE && stamp.length == kBlockSize)
+        return window.substr(at + offsetof(winsim::VersionStamp, length), kBlockSize);
+    }
+    window.erase(0, window.size() - std::min(window.size(), sizeof(winsim::VersionStamp) - 1));
   }
   SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
   return std::nullopt;
@@ -62,6 +67,7 @@ std::optional<std::string> ReadBlock(LPCSTR path) {
 }  // namespace
 
 WINSIM_API DWORD WINAPI GetFileVersionInfoSizeA(LPCSTR lptstrFilename, LPDWORD lpdwHandle) {
+  if (winsim::faults::Files("GetFileVersionInfoSizeA")) return 0;
   if (lpdwHandle) *lpdwHandle = 0;
   try {
     return ReadBlock(lptstrFilename) ? static_cast<DWORD>(kBlockSize) : 0;
@@ -72,6 +78,7 @@ WINSIM_API DWORD WINAPI GetFileVersionInfoSizeA(LPCSTR lptstrFilename, LPDWORD l
 }
 
 WINSIM_API BOOL WINAPI GetFileVersionInfoA(LPCSTR lptstrFilename, DWORD, DWORD dwLen, LPVOID lpData) {
+  if (winsim::faults::Files("GetFileVersionInfoA")) return FALSE;
   if (!lpData) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;

@@ -19,6 +19,7 @@ WINSIM_EXPORT void AddResetHandler(void (*handler)());
 
 #include "winsim/control/com.h"
 #include "winsim/control/desktop.h"
+#include "winsim/control/faults.h"
 #include "winsim/control/registry.h"
 #include "winsim/control/shellapi.h"
 #include "winsim/control/system.h"
