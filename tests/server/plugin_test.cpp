@@ -243,7 +243,8 @@ TEST_F(ServerPluginTest, RefusedPluginKeyStillRegisters) {
     SCOPED_TRACE(c.allUsers ? "all users" : "current user");
     winsim::control::ClearRegistry();
     winsim::control::ClearRegistryRefusals();
-    winsim::control::RefuseRegistryKey(c.root, "Software", winsim::control::RegistryRefusal::All);
+    // Not all of Software: the machine's classes live below HKEY_LOCAL_MACHINE\Software too.
+    winsim::control::RefuseRegistryKey(c.root, "Software\\Nektra", winsim::control::RegistryRefusal::All);
     control_->registerForAllUsers = c.allUsers;
     control_->log.clear();
     EXPECT_EQ(Plugin().registerServer(), S_OK);
