@@ -30,7 +30,7 @@ check_exports() {
   dump=$(i686-w64-mingw32-objdump -p "$dll")
   check "ordinal base 18" grep -q "Ordinal Base[[:space:]]*18" <<<"$dump"
   # The name table lists export indexes; ordinal = base + index.
-  local expected=("DllGetClassObject 21" "DllCanUnloadNow 20" "DllRegisterServer 19" "DllUnregisterServer 18")
+  local expected=("DllGetClassObject 21" "DllCanUnloadNow 20" "DllRegisterServer 19" "DllUnregisterServer 18" "DllInstall 22")
   for entry in "${expected[@]}"; do
     local name=${entry% *} ordinal=${entry#* }
     local index=$((ordinal - 18))
@@ -465,11 +465,16 @@ check_installer() {
   expect_setup "setup /S /ALLUSERS" 0 "$setup" /S /ALLUSERS
   expect_installed HKLM "$everyone" "$everyone_dir"
   expect_missing "HKCU\\$uninstall_key"
-  local store script
+  local store script loaded found
   store=$(windows_path "$here/../../sim/samples/store.json")
   script=$(windows_path "$here/startup.oeh")
   out=$(cd "$bin" && WINEDEBUG=-all,+loaddll wine_out msimn.exe --store "$store" --script "$script"); rc=$?
-  if [ $rc -eq 0 ] && grep -qF "Loaded L\"${everyone//\\/\\\\}\\\\QuillpostOE.dll\"" <<<"$out"; then
+  # The class names the DLL by its short path ("C:\PROGRA~1\QUILLP~1\QUILLP~1.DLL"): compare Unix paths.
+  found=""
+  while IFS= read -r loaded; do
+    [ "$(wine_out winepath -u "$loaded")" = "$everyone_dir/QuillpostOE.dll" ] && found=$loaded
+  done < <(sed -n 's/.*Loaded L"\([^"]*\)".*/\1/p' <<<"$out" | sed 's/\\\\/\\/g' | grep -vi '^c:\\windows\\' | sort -u)
+  if [ $rc -eq 0 ] && [ -n "$found" ]; then
     pass "msimn.exe runs the plug-in from $everyone"
   else
     fail "msimn.exe runs the plug-in from $everyone" "exit code $rc; $(grep -i 'quillpostoe.dll\|^line.*fail' <<<"$out")"
