@@ -89,7 +89,7 @@ LONG OpenKey(HKEY base, const char16_t* subKey, REGSAM sam, PHKEY result) {
     auto place = r.Locate(t.root, below.path);
     if (!place) return ERROR_FILE_NOT_FOUND;
     if (r.Refused(t.root, below.path, *place, control::RegistryRefusal::Open)) return ERROR_ACCESS_DENIED;
-    *result = r.NewHandle(t.root, Registry::ViewPath(t.root, *place), NormaliseAccess(sam));
+    *result = r.NewHandle(t.root, Registry::ViewPath(t.root, std::move(*place)), NormaliseAccess(sam));
     return ERROR_SUCCESS;
   });
 }
@@ -125,7 +125,10 @@ LONG CreateKey(HKEY base, const char16_t* subKey, REGSAM sam, PHKEY result, LPDW
         if (creates) edit.sections = KeySection(created.root, created.path);
         return ERROR_SUCCESS;
       },
-      [&] { *result = r.NewHandle(viewRoot, Registry::ViewPath(viewRoot, created), NormaliseAccess(sam)); });
+      [&] {
+        *result =
+            r.NewHandle(viewRoot, Registry::ViewPath(viewRoot, std::move(created)), NormaliseAccess(sam));
+      });
 }
 
 // A change to the values of the key `h` opens: the handle must grant KEY_SET_VALUE and the key must not be

@@ -145,6 +145,12 @@ LONG Registry::Resolve(HKEY h, Target& t, LONG usersAnswer) {
     t.path = it->second.path;
     t.access = it->second.access;
   }
+  // Most handles name a key where it is stored, by its stored names.
+  if (t.root != kClassesRoot && !(t.root == kLocalMachine && BelowClasses(t.path))) {
+    if (!(t.key = Walk(t.root, t.path))) return ERROR_KEY_DELETED;
+    t.place = Place{t.root, t.path, t.key, nullptr};
+    return ERROR_SUCCESS;
+  }
   auto place = Locate(t.root, t.path);
   if (!place) return ERROR_KEY_DELETED;
   t.place = std::move(*place);
@@ -163,6 +169,7 @@ std::optional<Place> Registry::Locate(int root, const std::vector<std::u16string
   // The stored key with its names as stored.
   auto stored = [&](int storeRoot, const std::vector<std::u16string>& storePath) -> std::optional<Place> {
     Place place{storeRoot, {}, &tree_.roots[storeRoot], nullptr};
+    place.path.reserve(storePath.size());
     for (const auto& name : storePath) {
       if (!(place.key = place.key->FindSubkey(name))) return std::nullopt;
       place.path.push_back(place.key->Name());
@@ -204,11 +211,12 @@ Creation Registry::PlanCreation(int root, const std::vector<std::u16string>& pat
   return creation;
 }
 
-std::vector<std::u16string> Registry::ViewPath(int root, const Place& place) {
+std::vector<std::u16string> Registry::ViewPath(int root, Place&& place) {
   if (root == kClassesRoot && place.root == kCurrentUser)
-    return std::vector<std::u16string>(place.path.begin() + kClassesPath.size(), place.path.end());
-  if (root == kLocalMachine && place.root == kClassesRoot) return Joined(kClassesPath, place.path);
-  return place.path;
+    place.path.erase(place.path.begin(), place.path.begin() + kClassesPath.size());
+  else if (root == kLocalMachine && place.root == kClassesRoot)
+    place.path.insert(place.path.begin(), kClassesPath.begin(), kClassesPath.end());
+  return std::move(place.path);
 }
 
 bool Registry::Refused(int root, const std::vector<std::u16string>& path,

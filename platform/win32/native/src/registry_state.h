@@ -116,8 +116,8 @@ class Registry {
   // Where creating root\path writes: the key itself when it shows already, otherwise the deepest existing
   // key on its way in the place that takes new keys (for HKEY_CLASSES_ROOT the machine's classes).
   Creation PlanCreation(int root, const std::vector<std::u16string>& path);
-  // A stored key's path as a handle of `root` names it.
-  static std::vector<std::u16string> ViewPath(int root, const Place& place);
+  // A stored key's path as a handle of `root` names it (taken from the place).
+  static std::vector<std::u16string> ViewPath(int root, Place&& place);
   bool Refused(int root, const std::vector<std::u16string>& path, control::RegistryRefusal what) const;
   // Refused through the path a call names or through the place where the call lands.
   bool Refused(int root, const std::vector<std::u16string>& path, const Place& place,
