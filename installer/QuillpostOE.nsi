@@ -1,6 +1,6 @@
 ; The Quillpost setup program: installs QuillpostOE.dll for the current user (default, no administrator
-; rights) or for all users (/ALLUSERS or the first page), registers it with regsvr32 and adds the
-; "Add or remove programs" entry. Built by scripts/package:
+; rights) or for all users (/ALLUSERS or the first page), registers it with regsvr32 (for the current user
+; alone with /n /i:user, whose keys go to HKCU\Software\Classes) and adds the "Add or remove programs" entry. Built by scripts/package:
 ;   makensis -DQP_VERSION=1.2 -DQP_VERSION_NUMBERS=1.2.0.0 -DQP_DLL=QuillpostOE.dll -DQP_OUTFILE=x.exe QuillpostOE.nsi
 ; Uninstalling keeps the user's first-start marker (HKCU\Software\Zebworks\Quillpost for Outlook Express)
 ; so that a later install does not show the first-start about box again.
@@ -64,6 +64,7 @@ Var DirFromCommandLine
 Var PreviousDir     ; the folder of an install found in the chosen scope: upgraded in place
 Var RadioCurrentUser
 Var RadioAllUsers
+Var RegisterArgs    ; regsvr32's options for the scope: "/n /i:user" registers for the current user only
 
 !define MUI_ABORTWARNING
 Page custom ScopePage ScopePageLeave
@@ -95,8 +96,10 @@ FunctionEnd
 Function ${un}UseScope
   ${If} $AllUsers == 1
     SetShellVarContext all
+    StrCpy $RegisterArgs ""
   ${Else}
     SetShellVarContext current
+    StrCpy $RegisterArgs "/n /i:user"
   ${EndIf}
 FunctionEnd
 !macroend
@@ -216,13 +219,13 @@ Section "Quillpost" SecMain
   SetOutPath "$INSTDIR"
   ; The older version takes its own registration away before its file is replaced.
   ${If} ${FileExists} "$INSTDIR\QuillpostOE.dll"
-    ExecWait '"$SYSDIR\regsvr32.exe" /s /u "$INSTDIR\QuillpostOE.dll"'
+    ExecWait '"$SYSDIR\regsvr32.exe" /s /u $RegisterArgs "$INSTDIR\QuillpostOE.dll"'
   ${EndIf}
   File "/oname=QuillpostOE.dll" "${QP_DLL}"
   WriteUninstaller "$INSTDIR\uninstall.exe"
 
   ClearErrors
-  ExecWait '"$SYSDIR\regsvr32.exe" /s "$INSTDIR\QuillpostOE.dll"' $0
+  ExecWait '"$SYSDIR\regsvr32.exe" /s $RegisterArgs "$INSTDIR\QuillpostOE.dll"' $0
   ${If} ${Errors}
   ${OrIf} $0 != 0
     DetailPrint "regsvr32 could not register QuillpostOE.dll (exit code $0)."
@@ -272,15 +275,22 @@ FunctionEnd
 
 Section "Uninstall"
   ClearErrors
-  ExecWait '"$SYSDIR\regsvr32.exe" /s /u "$INSTDIR\QuillpostOE.dll"' $0
+  ExecWait '"$SYSDIR\regsvr32.exe" /s /u $RegisterArgs "$INSTDIR\QuillpostOE.dll"' $0
   ${If} ${Errors}
   ${OrIf} $0 != 0
     ; No class key may be left pointing at a file that is about to go.
     DetailPrint "regsvr32 could not unregister QuillpostOE.dll (exit code $0); removing its keys."
-    DeleteRegKey HKCR "CLSID\${CLSID}"
-    DeleteRegKey HKCR "${PROGID}"
-    DeleteRegKey HKCR "TypeLib\${LIBID}"
-    DeleteRegKey HKCR "Interface\${IID}"
+    ${If} $AllUsers == 1
+      DeleteRegKey HKCR "CLSID\${CLSID}"
+      DeleteRegKey HKCR "${PROGID}"
+      DeleteRegKey HKCR "TypeLib\${LIBID}"
+      DeleteRegKey HKCR "Interface\${IID}"
+    ${Else}
+      DeleteRegKey HKCU "Software\Classes\CLSID\${CLSID}"
+      DeleteRegKey HKCU "Software\Classes\${PROGID}"
+      DeleteRegKey HKCU "Software\Classes\TypeLib\${LIBID}"
+      DeleteRegKey HKCU "Software\Classes\Interface\${IID}"
+    ${EndIf}
     DeleteRegValue HKCU "${PLUGINS_KEY}" "${PLUGIN_VALUE}"
   ${EndIf}
   ${If} $AllUsers == 1

@@ -1,4 +1,4 @@
-// QuillpostOE: the library's four COM entry points, served by the module's COM server.
+// QuillpostOE: the library's COM entry points, served by the module's COM server.
 #include <winapi.h>
 
 #include "qp/com/result.h"
@@ -19,4 +19,9 @@ QP_COM_EXPORT HRESULT STDAPICALLTYPE DllRegisterServer() {
 
 QP_COM_EXPORT HRESULT STDAPICALLTYPE DllUnregisterServer() {
   return vcl::ComServer().UnregisterServer();
+}
+
+// regsvr32 /n /i:user registers for the current user alone, which needs no administrator rights.
+QP_COM_EXPORT HRESULT STDAPICALLTYPE DllInstall(BOOL bInstall, LPCWSTR pszCmdLine) {
+  return vcl::ComServer().Install(bInstall != FALSE, pszCmdLine);
 }

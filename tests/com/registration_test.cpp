@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,43 @@ TEST(ComRegistrationTest, ClassRowsFollowTheClassInAFixedOrder) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Lines(qp::com::ClassRegistryRows(c.entry, "C:\\lib.dll")), c.expected);
+  }
+}
+
+TEST(ComRegistrationTest, TheCurrentUsersRowsAreTheSameKeysBelowItsClasses) {
+  const ClassRegistration entry{kClsid, "Lib.Class", "Class Object", "Apartment", "1.0", kLibid};
+  const auto machine = qp::com::ClassRegistryRows(entry, "C:\\lib.dll");
+  const auto user = qp::com::ClassRegistryRows(entry, "C:\\lib.dll", qp::com::RegistrationScope::CurrentUser);
+  ASSERT_EQ(user.size(), machine.size());
+  for (size_t i = 0; i < user.size(); ++i) {
+    SCOPED_TRACE(machine[i].key);
+    EXPECT_EQ(user[i].root, HKEY_CURRENT_USER);
+    EXPECT_EQ(user[i].key, "Software\\Classes\\" + machine[i].key);
+    EXPECT_EQ(user[i].valueName, machine[i].valueName);
+    EXPECT_EQ(user[i].data, machine[i].data);
+  }
+}
+
+TEST(ComRegistrationTest, AnInstallCommandLineNamesItsScope) {
+  using qp::com::RegistrationScope;
+  const struct {
+    const char16_t* commandLine;
+    std::optional<RegistrationScope> scope;
+  } cases[] = {
+      {u"user", RegistrationScope::CurrentUser},
+      {u"User", RegistrationScope::CurrentUser},
+      {nullptr, RegistrationScope::AllUsers},
+      {u"", RegistrationScope::AllUsers},
+      {u"ALL", RegistrationScope::AllUsers},
+      {u"user ", std::nullopt},
+      {u"machine", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(
+        c.commandLine
+            ? std::string(c.commandLine, c.commandLine + std::char_traits<char16_t>::length(c.commandLine))
+            : "(null)");
+    EXPECT_EQ(qp::com::InstallScope(reinterpret_cast<LPCWSTR>(c.commandLine)), c.scope);
   }
 }
 

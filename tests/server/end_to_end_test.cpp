@@ -113,6 +113,37 @@ TEST_F(ServerEndToEndTest, TheLibraryRegistersLoadsAndUnregisters) {
   EXPECT_NE(after.find("[HKEY_CURRENT_USER\\Software\\Nektra\\OEAPI\\Plugins]"), std::string::npos) << after;
 }
 
+// regsvr32 /n /i:user, the per-user setup's command: the host finds the class through the user's classes.
+TEST_F(ServerEndToEndTest, ARegistrationForTheUserLoadsAndGoesAwayWithoutAMachineKey) {
+  const std::string library = Bin() + "/QuillpostOE.so";
+  ASSERT_EQ(Run(Bin() + "/regsvr32 /s /n /i:user " + library), 0) << output_;
+  const std::string keys = ReadFile(registry_);
+  EXPECT_EQ(keys.find("[HKEY_CLASSES_ROOT"), std::string::npos) << keys;
+  EXPECT_EQ(keys.find("[HKEY_LOCAL_MACHINE"), std::string::npos) << keys;
+  EXPECT_NE(keys.find("[HKEY_CURRENT_USER\\Software\\Classes\\CLSID\\{82856651-DD6C-4B34-87DF-35143F8ACD67}"
+                      "\\InprocServer32]"),
+            std::string::npos)
+      << keys;
+
+  EXPECT_EQ(Host("msimn",
+                 "start\nwait 400\nexpect plugins 1\nexpect journal contains CoCreateInstance(OEAPIInit)\n"
+                 "shutdown\n"),
+            0)
+      << output_;
+
+  ASSERT_EQ(Run(Bin() + "/regsvr32 /s /u /n /i:user " + library), 0) << output_;
+  const std::string after = ReadFile(registry_);
+  for (const char* ours :
+       {"{82856651-DD6C-4B34-87DF-35143F8ACD67}", "QuillpostOE.QuillpostOEClass",
+        "{64FA2B2C-FBFD-4139-A36E-DB9276C22903}", "{10FE3AD9-CF10-4367-9282-446DE8609F69}"}) {
+    SCOPED_TRACE(ours);
+    EXPECT_EQ(after.find(ours), std::string::npos) << after;
+  }
+  // /n without /i is refused; a command line the library does not know fails its DllInstall.
+  EXPECT_EQ(Run(Bin() + "/regsvr32 /s /n " + library), 1);
+  EXPECT_EQ(Run(Bin() + "/regsvr32 /s /n /i:everyone " + library), 5);
+}
+
 TEST_F(ServerEndToEndTest, TheHostRunsTheModuleLifecycleInOrder) {
   ASSERT_EQ(Register("QuillpostOETest.so"), 0) << output_;
   ASSERT_EQ(Host("msimn", "start\nwait 400\nshutdown\n", "QP_TEST_MODULE_LOG='" + log_.string() + "'"), 0)

@@ -15,6 +15,7 @@
 #include "plugin/TestPluginControl.h"
 #include "qp/com/com_ptr.h"
 #include "qp/com/registry.h"
+#include "qp/com/strings.h"
 #include "sim/Simulator.h"
 #include "winsim/control.h"
 
@@ -40,6 +41,7 @@ struct Library {
   HRESULT(STDAPICALLTYPE* canUnloadNow)() = nullptr;
   HRESULT(STDAPICALLTYPE* registerServer)() = nullptr;
   HRESULT(STDAPICALLTYPE* unregisterServer)() = nullptr;
+  HRESULT(STDAPICALLTYPE* install)(BOOL, LPCWSTR) = nullptr;
 };
 
 const Library& Plugin() {
@@ -60,6 +62,8 @@ const Library& Plugin() {
         reinterpret_cast<void*>(GetProcAddress(l.handle, "DllRegisterServer")));
     l.unregisterServer = reinterpret_cast<decltype(l.unregisterServer)>(
         reinterpret_cast<void*>(GetProcAddress(l.handle, "DllUnregisterServer")));
+    l.install = reinterpret_cast<decltype(l.install)>(
+        reinterpret_cast<void*>(GetProcAddress(l.handle, "DllInstall")));
     return l;
   }();
   return library;
@@ -97,7 +101,7 @@ class ServerPluginTest : public ::testing::Test {
     winsim::control::SetRegistryFile("");
     ASSERT_TRUE(Plugin().handle) << "cannot load " << Plugin().path;
     ASSERT_TRUE(Plugin().control && Plugin().getClassObject && Plugin().canUnloadNow &&
-                Plugin().registerServer && Plugin().unregisterServer);
+                Plugin().registerServer && Plugin().unregisterServer && Plugin().install);
     control_ = Plugin().control;
     *control_ = TestPluginControl{};
     CoInitialize(nullptr);
@@ -181,6 +185,88 @@ TEST_F(ServerPluginTest, RegistrationWritesTheClassKeysAndOnePluginValue) {
   }
 }
 
+// The section names of the registry's text form: which keys exist, and below which root.
+std::vector<std::string> Sections() {
+  std::vector<std::string> sections;
+  const std::string dump = winsim::control::DumpRegistry();
+  for (size_t at = dump.find("\n["); at != std::string::npos; at = dump.find("\n[", at + 1))
+    sections.push_back(dump.substr(at + 1, dump.find(']', at) - at));
+  return sections;
+}
+
+TEST_F(ServerPluginTest, InstallForTheUserWritesOnlyBelowTheCurrentUser) {
+  const std::vector<std::string> ourKeys = {kClsidKey, kProgId,
+                                            "TypeLib\\{64FA2B2C-FBFD-4139-A36E-DB9276C22903}",
+                                            "Interface\\{10FE3AD9-CF10-4367-9282-446DE8609F69}"};
+  struct Case {
+    const char16_t* commandLine;
+    HRESULT installed;
+    const char* classesRoot;  // where the class keys land; nullptr: nowhere
+  };
+  const Case cases[] = {
+      {u"user", S_OK, "[HKEY_CURRENT_USER\\Software\\Classes\\"},
+      {u"USER", S_OK, "[HKEY_CURRENT_USER\\Software\\Classes\\"},
+      {nullptr, S_OK, "[HKEY_CLASSES_ROOT\\"},
+      {u"", S_OK, "[HKEY_CLASSES_ROOT\\"},
+      {u"All", S_OK, "[HKEY_CLASSES_ROOT\\"},
+      {u"users", E_INVALIDARG, nullptr},
+  };
+  for (const Case& c : cases) {
+    const std::string name = c.commandLine ? qp::com::WideToAnsi(c.commandLine) : "(null)";
+    SCOPED_TRACE(name);
+    winsim::control::ClearRegistry();
+    WriteValue(HKEY_CURRENT_USER, kPluginsKey, "Other (Other.Plugin)", "Other.Plugin");
+    ASSERT_EQ(Plugin().install(TRUE, reinterpret_cast<LPCWSTR>(c.commandLine)), c.installed);
+
+    const std::vector<std::string> sections = Sections();
+    for (const std::string& key : ourKeys) {
+      SCOPED_TRACE(key);
+      const bool anywhere = std::any_of(sections.begin(), sections.end(), [&](const std::string& s) {
+        return s.find(key) != std::string::npos;
+      });
+      EXPECT_EQ(anywhere, c.classesRoot != nullptr);
+      if (!c.classesRoot) continue;
+      EXPECT_NE(std::find(sections.begin(), sections.end(), c.classesRoot + key + "]"), sections.end());
+      // Either way COM finds the class through HKEY_CLASSES_ROOT.
+      EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, key));
+    }
+    if (!c.classesRoot) continue;
+    EXPECT_EQ(ReadValue(HKEY_CLASSES_ROOT, std::string(kClsidKey) + "\\InprocServer32", ""), Plugin().path);
+    EXPECT_EQ(ReadValue(HKEY_CURRENT_USER, kPluginsKey, kValueName), kProgId);
+    CLSID found{};
+    EXPECT_EQ(CLSIDFromProgID(reinterpret_cast<LPCOLESTR>(u"QuillpostOE.QuillpostOEClass"), &found), S_OK);
+    EXPECT_EQ(found, kClassId);
+    qp::com::ComPtr<ITypeLib> library;
+    EXPECT_EQ(LoadRegTypeLib({0x64FA2B2C, 0xFBFD, 0x4139, {0xA3, 0x6E, 0xDB, 0x92, 0x76, 0xC2, 0x29, 0x03}},
+                             1, 0, 0, library.put()),
+              S_OK);
+    library.reset();
+
+    const std::vector<std::string> before = Sections();
+    ASSERT_EQ(Plugin().install(FALSE, reinterpret_cast<LPCWSTR>(c.commandLine)), S_OK);
+    for (const std::string& section : Sections()) {
+      SCOPED_TRACE(section);
+      for (const std::string& key : ourKeys) EXPECT_EQ(section.find(key), std::string::npos);
+    }
+    EXPECT_EQ(ValueNames(HKEY_CURRENT_USER, kPluginsKey), std::vector<std::string>{"Other (Other.Plugin)"});
+    EXPECT_LT(Sections().size(), before.size());
+  }
+}
+
+// Where a standard user may not write the machine's keys, only the registration for the user succeeds.
+TEST_F(ServerPluginTest, WithoutRightsOnTheMachineOnlyTheUserInstallSucceeds) {
+  winsim::control::RefuseRegistryKey(
+      HKEY_LOCAL_MACHINE, "Software",
+      winsim::control::RegistryRefusal::Create | winsim::control::RegistryRefusal::Write);
+  EXPECT_EQ(Plugin().registerServer(), E_FAIL);
+  EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, kClsidKey));
+  EXPECT_EQ(Plugin().install(TRUE, reinterpret_cast<LPCWSTR>(u"user")), S_OK);
+  EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, kClsidKey));
+  EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, std::string("Software\\Classes\\") + kClsidKey));
+  EXPECT_EQ(Plugin().install(FALSE, reinterpret_cast<LPCWSTR>(u"user")), S_OK);
+  EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, kClsidKey));
+}
+
 TEST_F(ServerPluginTest, RegisteringTwiceLeavesOneValue) {
   ASSERT_EQ(Plugin().registerServer(), S_OK);
   ASSERT_EQ(Plugin().registerServer(), S_OK);
@@ -243,7 +329,8 @@ TEST_F(ServerPluginTest, RefusedPluginKeyStillRegisters) {
     SCOPED_TRACE(c.allUsers ? "all users" : "current user");
     winsim::control::ClearRegistry();
     winsim::control::ClearRegistryRefusals();
-    winsim::control::RefuseRegistryKey(c.root, "Software", winsim::control::RegistryRefusal::All);
+    // Not all of Software: the machine's classes live below HKEY_LOCAL_MACHINE\Software too.
+    winsim::control::RefuseRegistryKey(c.root, "Software\\Nektra", winsim::control::RegistryRefusal::All);
     control_->registerForAllUsers = c.allUsers;
     control_->log.clear();
     EXPECT_EQ(Plugin().registerServer(), S_OK);

@@ -30,7 +30,7 @@ check_exports() {
   dump=$(i686-w64-mingw32-objdump -p "$dll")
   check "ordinal base 18" grep -q "Ordinal Base[[:space:]]*18" <<<"$dump"
   # The name table lists export indexes; ordinal = base + index.
-  local expected=("DllGetClassObject 21" "DllCanUnloadNow 20" "DllRegisterServer 19" "DllUnregisterServer 18")
+  local expected=("DllGetClassObject 21" "DllCanUnloadNow 20" "DllRegisterServer 19" "DllUnregisterServer 18" "DllInstall 22")
   for entry in "${expected[@]}"; do
     local name=${entry% *} ordinal=${entry#* }
     local index=$((ordinal - 18))
@@ -338,7 +338,10 @@ check_screenshots() {
 
 # The setup program (scripts/package) round trip. Installs for the current user over an older version, runs
 # the client with the plug-in from the installed folder, uninstalls the way "Add or remove programs" does,
-# then the same for all users. Uninstalling keeps only the first-start marker (and NSIS's empty ~nsu*.tmp
+# then the same for all users. A per-user install registers with regsvr32 /n /i:user, below
+# HKCU\Software\Classes only. Wine 8's COM does not read the user's classes (its HKCR is the machine's alone),
+# so the client runs from the all-users install and the per-user one is checked key by key.
+# Uninstalling keeps only the first-start marker (and NSIS's empty ~nsu*.tmp
 # folder in %TEMP%, where its uninstaller copy ran).
 uninstall_key='Software\Microsoft\Windows\CurrentVersion\Uninstall\QuillpostOE'
 first_start_key='HKCU\Software\Zebworks\Quillpost for Outlook Express'
@@ -379,10 +382,26 @@ check_quiet_uninstall() {
   fail "$name" "after 20 s: $(winereg query "$1\\$uninstall_key" >/dev/null && echo 'the entry is there; ')left in %TEMP%: $left"
 }
 
+# expect_class_keys CLASSES present|absent: our class, ProgID, type library and interface keys below CLASSES.
+expect_class_keys() {
+  local key
+  for key in "CLSID\\$clsid" "$progid" "TypeLib\\$libid" "Interface\\$iid"; do
+    if winereg query "$1\\$key" >/dev/null; then
+      if [ "$2" = present ]; then pass "$1\\$key present"; else fail "nothing of ours in $1: $key" "it is there"; fi
+    elif [ "$2" = present ]; then
+      fail "$1\\$key present" "missing"
+    else
+      pass "nothing of ours in $1: $key"
+    fi
+  done
+}
+
 # expect_installed ROOT FOLDER DIR: the entry, the files and the COM and plug-in keys of an install in
-# FOLDER (Unix folder DIR).
+# FOLDER (Unix folder DIR); the class keys are in ROOT's Software\Classes, none in the other root's.
 expect_installed() {
-  local root=$1 folder=$2 dir=$3 files entries server
+  local root=$1 folder=$2 dir=$3 files entries server classes other
+  classes="$root\\Software\\Classes"
+  if [ "$root" = HKCU ]; then other='HKLM\Software\Classes'; else other='HKCU\Software\Classes'; fi
   expect_values "$root\\$uninstall_key" DisplayName "Quillpost for Outlook Express and Windows Mail" \
     DisplayVersion "$version" Publisher Zebworks InstallLocation "$folder" \
     UninstallString "\"$folder\\uninstall.exe\"" QuietUninstallString "\"$folder\\uninstall.exe\" /S" \
@@ -395,14 +414,16 @@ expect_installed() {
   files=$(find "$WINEPREFIX/drive_c" -iname QuillpostOE.dll | wc -l)
   if [ "$files" = 1 ]; then pass "one copy of the DLL in the prefix"; else fail "one copy of the DLL in the prefix" "found $files"; fi
   # regsvr32 registers the short form of a path with blanks.
-  server=$(reg_value "HKCR\\CLSID\\$clsid\\InprocServer32" "")
+  server=$(reg_value "$classes\\CLSID\\$clsid\\InprocServer32" "")
   if [ -n "$server" ] && [ "$(wine_out winepath -u "$server")" = "$dir/QuillpostOE.dll" ]; then
     pass "InprocServer32 names the installed DLL ($server)"
   else
     fail "InprocServer32 names the installed DLL" "got: $server"
   fi
-  expect_value "HKCR\\$progid\\Clsid" "" "$clsid"
-  expect_value "HKCR\\TypeLib\\$libid\\1.0" "" "QuillpostOE Library"
+  expect_value "$classes\\$progid\\Clsid" "" "$clsid"
+  expect_value "$classes\\TypeLib\\$libid\\1.0" "" "QuillpostOE Library"
+  expect_class_keys "$classes" present
+  expect_class_keys "$other" absent
   expect_value "$root\\Software\\Nektra\\OEAPI\\Plugins" "$plugin_value" "$progid"
 }
 
@@ -410,12 +431,9 @@ expect_installed() {
 expect_uninstalled() {
   expect_missing "$1\\$uninstall_key"
   if [ -e "$3" ]; then fail "$2 removed" "still there: $(ls "$3")"; else pass "$2 removed"; fi
-  expect_missing "HKCR\\CLSID\\$clsid"
-  expect_missing "HKCR\\$progid"
-  expect_missing "HKCR\\TypeLib\\$libid"
-  expect_missing "HKCR\\Interface\\$iid"
   local root
   for root in HKCU HKLM; do
+    expect_class_keys "$root\\Software\\Classes" absent
     if reg_value "$root\\Software\\Nektra\\OEAPI\\Plugins" "$plugin_value" >/dev/null; then fail "no plug-in value in $root" "still there"; else pass "no plug-in value in $root"; fi
   done
 }
@@ -446,16 +464,6 @@ check_installer() {
   expect_installed HKCU "$mine" "$mine_dir"
   expect_missing "HKLM\\$uninstall_key"
 
-  local store script
-  store=$(windows_path "$here/../../sim/samples/store.json")
-  script=$(windows_path "$here/startup.oeh")
-  out=$(cd "$bin" && WINEDEBUG=-all,+loaddll wine_out msimn.exe --store "$store" --script "$script"); rc=$?
-  if [ $rc -eq 0 ] && grep -qF "Loaded L\"${mine//\\/\\\\}\\\\QuillpostOE.dll\"" <<<"$out"; then
-    pass "msimn.exe runs the plug-in from $mine"
-  else
-    fail "msimn.exe runs the plug-in from $mine" "exit code $rc; $(grep -i 'quillpostoe.dll\|^line.*fail' <<<"$out")"
-  fi
-
   expect_setup "setup /S /ALLUSERS refuses beside a per-user install" 3 "$setup" /S /ALLUSERS
   expect_missing "HKLM\\$uninstall_key"
 
@@ -468,6 +476,21 @@ check_installer() {
   expect_setup "setup /S /ALLUSERS" 0 "$setup" /S /ALLUSERS
   expect_installed HKLM "$everyone" "$everyone_dir"
   expect_missing "HKCU\\$uninstall_key"
+  local store script loaded found
+  store=$(windows_path "$here/../../sim/samples/store.json")
+  script=$(windows_path "$here/startup.oeh")
+  out=$(cd "$bin" && WINEDEBUG=-all,+loaddll wine_out msimn.exe --store "$store" --script "$script"); rc=$?
+  # The class names the DLL by its short path ("C:\PROGRA~1\QUILLP~1\QUILLP~1.DLL"): compare Unix paths.
+  found=""
+  while IFS= read -r loaded; do
+    [ "$(wine_out winepath -u "$loaded")" = "$everyone_dir/QuillpostOE.dll" ] && found=$loaded
+  done < <(sed -n 's/.*Loaded L"\([^"]*\)".*/\1/p' <<<"$out" | sed 's/\\\\/\\/g' | grep -vi '^c:\\windows\\' | sort -u)
+  if [ $rc -eq 0 ] && [ -n "$found" ]; then
+    pass "msimn.exe runs the plug-in from $everyone"
+  else
+    fail "msimn.exe runs the plug-in from $everyone" "exit code $rc; $(grep -i 'quillpostoe.dll\|^line.*fail' <<<"$out")"
+  fi
+
   if reg_value "$plugins" "$plugin_value" >/dev/null; then fail "no per-user plug-in value for all users" "still there"; else pass "no per-user plug-in value for all users"; fi
   check_quiet_uninstall HKLM "$temp"
   expect_uninstalled HKLM "$everyone" "$everyone_dir"

@@ -92,7 +92,7 @@ qp::com::ClassRegistration TComObjectFactory::Registration() const {
 }
 
 std::vector<TRegistryRow> TComObjectFactory::RegistryRows() const {
-  return qp::com::ClassRegistryRows(Registration(), comServer_.ServerFileName());
+  return qp::com::ClassRegistryRows(Registration(), comServer_.ServerFileName(), comServer_.Scope());
 }
 
 void TComObjectFactory::UpdateRegistry(bool Register) {

@@ -38,8 +38,20 @@ std::string TComServer::ServerFileName() const {
 }
 
 void TComServer::UpdateRegistry(bool Register) {
+  UpdateRegistry(Register, qp::com::RegistrationScope::AllUsers);
+}
+
+void TComServer::UpdateRegistry(bool Register, qp::com::RegistrationScope scope) {
   ITypeLib* library = TypeLib();
-  if (Register) {
+  scope_ = scope;
+  const auto restoreScope = qp::com::MakeScopeExit([&] { scope_ = qp::com::RegistrationScope::AllUsers; });
+  if (scope == qp::com::RegistrationScope::CurrentUser) {
+    const auto rows = qp::com::TypeLibRegistryRows(library, qp::com::ThisModuleFileName(), scope);
+    if (Register)
+      qp::com::WriteRegistryRows(rows);
+    else
+      qp::com::DeleteRegistryKeys(rows);
+  } else if (Register) {
     // RegisterTypeLib takes the path as a writable string on Windows.
     const std::u16string path = qp::com::AnsiToWide(qp::com::ThisModuleFileName());
     std::vector<OLECHAR> buffer(path.begin(), path.end());
@@ -77,6 +89,12 @@ HRESULT TComServer::RegisterServer() noexcept {
 
 HRESULT TComServer::UnregisterServer() noexcept {
   return qp::com::ComBoundary([&] { UpdateRegistry(false); }, E_FAIL) == S_OK ? S_OK : E_FAIL;
+}
+
+HRESULT TComServer::Install(bool Install, LPCWSTR commandLine) noexcept {
+  const auto scope = qp::com::InstallScope(commandLine);
+  if (!scope) return E_INVALIDARG;
+  return qp::com::ComBoundary([&] { UpdateRegistry(Install, *scope); }, E_FAIL) == S_OK ? S_OK : E_FAIL;
 }
 
 }  // namespace vcl

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "qp/com/com_ptr.h"
+#include "qp/com/registration.h"
 #include "vcl/ComObj.h"
 
 namespace vcl {
@@ -38,16 +39,23 @@ class TComServer {
 
   // Type library, then every factory's UpdateRegistry; unregistration does the same in the same order.
   void UpdateRegistry(bool Register);
+  // The same for the given users; factories ask Scope() while it runs.
+  void UpdateRegistry(bool Register, qp::com::RegistrationScope scope);
+  qp::com::RegistrationScope Scope() const noexcept { return scope_; }
 
   // The four exports.
   HRESULT GetClassObject(REFCLSID classId, REFIID riid, void** ppv) noexcept;
   HRESULT CanUnloadNow() const noexcept;
   HRESULT RegisterServer() noexcept;
   HRESULT UnregisterServer() noexcept;
+  // DllInstall: registers (Install) or unregisters for the scope its command line names; E_INVALIDARG for
+  // another command line.
+  HRESULT Install(bool Install, LPCWSTR commandLine) noexcept;
 
  private:
   TComServer() = default;
   qp::com::ComPtr<ITypeLib> typeLib_;
+  qp::com::RegistrationScope scope_ = qp::com::RegistrationScope::AllUsers;
 };
 
 inline TComServer& ComServer() {

@@ -87,13 +87,10 @@ LONG OpenKey(HKEY base, const char16_t* subKey, REGSAM sam, PHKEY result) {
     Below below;
     if (LONG rc = PathBelow(t, subKey, below)) return rc;
     if (r.Refused(t.root, below.path, control::RegistryRefusal::Open)) return ERROR_ACCESS_DENIED;
-    Key* key = t.key;
-    std::vector<std::u16string> canonical = t.path;
-    for (const auto& name : below.names) {
-      if (!(key = key->FindSubkey(name))) return ERROR_FILE_NOT_FOUND;
-      canonical.push_back(key->Name());
-    }
-    *result = r.NewHandle(t.root, std::move(canonical), NormaliseAccess(sam));
+    auto place = r.Locate(t.root, below.path);
+    if (!place) return ERROR_FILE_NOT_FOUND;
+    if (r.Refused(t.root, below.path, *place, control::RegistryRefusal::Open)) return ERROR_ACCESS_DENIED;
+    *result = r.NewHandle(t.root, Registry::ViewPath(t.root, std::move(*place)), NormaliseAccess(sam));
     return ERROR_SUCCESS;
   });
 }
@@ -102,34 +99,37 @@ LONG CreateKey(HKEY base, const char16_t* subKey, REGSAM sam, PHKEY result, LPDW
   if (result == nullptr || subKey == nullptr) return ERROR_INVALID_PARAMETER;
   *result = nullptr;
   auto& r = Registry::Get();
-  Target created;
+  int viewRoot = 0;
+  Place created;
   return r.Change(
       base, ERROR_ACCESS_DENIED,
       [&](Target& t, Edit& edit) -> LONG {
         Below below;
         if (LONG rc = PathBelow(t, subKey, below)) return rc;
-        const auto& names = below.names;
         if (below.path.size() > kMaxDepth) return ERROR_INVALID_PARAMETER;
         if (r.Refused(t.root, below.path, control::RegistryRefusal::Create)) return ERROR_ACCESS_DENIED;
         // Check before changing anything, so that a refused creation leaves no partial path behind.
-        Key* key = t.key;
-        size_t existing = 0;
-        while (existing < names.size() && key->FindSubkey(names[existing]))
-          key = key->FindSubkey(names[existing++]);
-        bool creates = existing < names.size();
+        Creation plan = r.PlanCreation(t.root, below.path);
+        created = plan.base;
+        created.path.insert(created.path.end(), plan.names.begin(), plan.names.end());
+        if (r.Refused(t.root, below.path, created, control::RegistryRefusal::Create))
+          return ERROR_ACCESS_DENIED;
+        bool creates = !plan.names.empty();
         if (creates && !(t.access & KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;
-        created.root = t.root;
-        created.path = t.path;
-        key = t.key;
-        for (auto& name : names) {
-          key = key->AddSubkey(name);
-          created.path.push_back(key->Name());
+        viewRoot = t.root;
+        created.path = plan.base.path;
+        for (auto& name : plan.names) {
+          created.key = created.key->AddSubkey(name);
+          created.path.push_back(created.key->Name());
         }
         if (disposition) *disposition = creates ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
         if (creates) edit.sections = KeySection(created.root, created.path);
         return ERROR_SUCCESS;
       },
-      [&] { *result = r.NewHandle(created.root, std::move(created.path), NormaliseAccess(sam)); });
+      [&] {
+        *result =
+            r.NewHandle(viewRoot, Registry::ViewPath(viewRoot, std::move(created)), NormaliseAccess(sam));
+      });
 }
 
 // A change to the values of the key `h` opens: the handle must grant KEY_SET_VALUE and the key must not be
@@ -140,7 +140,8 @@ LONG ChangeValues(HKEY h, LONG usersAnswer, Body&& body) {
   return r.Change(
       h, usersAnswer,
       [&](Target& t, Edit& edit) -> LONG {
-        if (!(t.access & KEY_SET_VALUE) || r.Refused(t.root, t.path, control::RegistryRefusal::Write))
+        if (!(t.access & KEY_SET_VALUE) ||
+            r.Refused(t.root, t.path, t.place, control::RegistryRefusal::Write))
           return ERROR_ACCESS_DENIED;
         return body(t, edit);
       },
@@ -151,7 +152,7 @@ LONG SetValue(HKEY h, const char16_t* name, DWORD type, std::vector<uint8_t> dat
   return ChangeValues(h, ERROR_ACCESS_DENIED, [&](Target& t, Edit& edit) -> LONG {
     std::u16string valueName = name ? std::u16string(name) : std::u16string();
     t.key->SetValue(valueName, type, std::move(data));
-    edit.sections = ValueSection(t.root, t.path, *t.key->FindValue(valueName));
+    edit.sections = ValueSection(t.place.root, t.place.path, *t.key->FindValue(valueName));
     return ERROR_SUCCESS;
   });
 }
@@ -159,7 +160,7 @@ LONG SetValue(HKEY h, const char16_t* name, DWORD type, std::vector<uint8_t> dat
 // A copy of the value found, made under the lock.
 LONG QueryValue(HKEY h, const char16_t* name, Value& out) {
   return Registry::Get().Read(h, KEY_QUERY_VALUE, [&](const Target& t) -> LONG {
-    const Value* v = t.key->FindValue(name ? std::u16string_view(name) : std::u16string_view());
+    const Value* v = FindValue(t, name ? std::u16string_view(name) : std::u16string_view());
     if (!v) return ERROR_FILE_NOT_FOUND;
     out = *v;
     return ERROR_SUCCESS;
@@ -170,7 +171,7 @@ LONG DeleteValue(HKEY h, const char16_t* name) {
   return ChangeValues(h, ERROR_FILE_NOT_FOUND, [&](Target& t, Edit& edit) -> LONG {
     std::u16string_view valueName = name ? std::u16string_view(name) : std::u16string_view();
     if (!t.key->RemoveValue(valueName)) return ERROR_FILE_NOT_FOUND;
-    edit.sections = ValueDeletionSection(t.root, t.path, valueName);
+    edit.sections = ValueDeletionSection(t.place.root, t.place.path, valueName);
     return ERROR_SUCCESS;
   });
 }
@@ -185,18 +186,13 @@ LONG DeleteKey(HKEY base, const char16_t* subKey) {
         if (LONG rc = PathBelow(t, subKey, below)) return rc;
         if (below.path.empty()) return ERROR_ACCESS_DENIED;  // a root cannot be deleted
         if (r.Refused(t.root, below.path, control::RegistryRefusal::Write)) return ERROR_ACCESS_DENIED;
-        const auto& names = below.names;
-        Key* parent = names.empty() ? r.Walk(t.root, {t.path.begin(), t.path.end() - 1}) : t.key;
-        Key* key = t.key;
-        std::vector<std::u16string> canonical = t.path;
-        for (const auto& name : names) {
-          parent = key;
-          if (!(key = key->FindSubkey(name))) return ERROR_FILE_NOT_FOUND;
-          canonical.push_back(key->Name());
-        }
-        if (!key->Subkeys().empty()) return ERROR_ACCESS_DENIED;
-        edit.sections = KeyDeletionSection(t.root, canonical);
-        parent->RemoveSubkey(canonical.back());
+        auto place = r.Locate(t.root, below.path);
+        if (!place) return ERROR_FILE_NOT_FOUND;
+        if (place->path.empty() || r.Refused(t.root, below.path, *place, control::RegistryRefusal::Write))
+          return ERROR_ACCESS_DENIED;
+        if (!place->key->Subkeys().empty()) return ERROR_ACCESS_DENIED;
+        edit.sections = KeyDeletionSection(place->root, place->path);
+        r.Walk(place->root, {place->path.begin(), place->path.end() - 1})->RemoveSubkey(place->path.back());
         return ERROR_SUCCESS;
       },
       kNothingMore);
@@ -204,16 +200,18 @@ LONG DeleteKey(HKEY base, const char16_t* subKey) {
 
 LONG EnumKey(HKEY h, DWORD index, std::u16string& name) {
   return Registry::Get().Read(h, KEY_ENUMERATE_SUB_KEYS, [&](const Target& t) -> LONG {
-    if (index >= t.key->Subkeys().size()) return ERROR_NO_MORE_ITEMS;
-    name = t.key->Subkeys()[index]->Name();
+    const Key* sub = SubkeyAt(t, index);
+    if (!sub) return ERROR_NO_MORE_ITEMS;
+    name = sub->Name();
     return ERROR_SUCCESS;
   });
 }
 
 LONG EnumValue(HKEY h, DWORD index, Value& value) {
   return Registry::Get().Read(h, KEY_QUERY_VALUE, [&](const Target& t) -> LONG {
-    if (index >= t.key->Values().size()) return ERROR_NO_MORE_ITEMS;
-    value = t.key->Values()[index];
+    const Value* v = ValueAt(t, index);
+    if (!v) return ERROR_NO_MORE_ITEMS;
+    value = *v;
     return ERROR_SUCCESS;
   });
 }
@@ -406,16 +404,18 @@ LONG WINAPI RegQueryInfoKeyA(HKEY hKey, LPSTR lpClass, LPDWORD lpcchClass, LPDWO
   if (lpReserved != nullptr) return ERROR_INVALID_PARAMETER;
   return Registry::Get().Read(hKey, KEY_QUERY_VALUE, [&](const Target& t) -> LONG {
     DWORD maxSub = 0, maxName = 0, maxData = 0;
-    for (const auto& sub : t.key->Subkeys()) maxSub = std::max<DWORD>(maxSub, sub->Name().size());
-    for (const auto& v : t.key->Values()) {
-      maxName = std::max<DWORD>(maxName, v.name.size());
-      maxData = std::max<DWORD>(maxData, v.data.size());
+    const auto subkeys = Subkeys(t);
+    const auto values = Values(t);
+    for (const Key* sub : subkeys) maxSub = std::max<DWORD>(maxSub, sub->Name().size());
+    for (const Value* v : values) {
+      maxName = std::max<DWORD>(maxName, v->name.size());
+      maxData = std::max<DWORD>(maxData, v->data.size());
     }
     ClearClassAndTime(lpcchClass, lpClass, sizeof(CHAR), lpftLastWriteTime);
-    if (lpcSubKeys) *lpcSubKeys = static_cast<DWORD>(t.key->Subkeys().size());
+    if (lpcSubKeys) *lpcSubKeys = static_cast<DWORD>(subkeys.size());
     if (lpcbMaxSubKeyLen) *lpcbMaxSubKeyLen = maxSub;
     if (lpcbMaxClassLen) *lpcbMaxClassLen = 0;
-    if (lpcValues) *lpcValues = static_cast<DWORD>(t.key->Values().size());
+    if (lpcValues) *lpcValues = static_cast<DWORD>(values.size());
     if (lpcbMaxValueNameLen) *lpcbMaxValueNameLen = maxName;
     if (lpcbMaxValueLen) *lpcbMaxValueLen = maxData;
     if (lpcbSecurityDescriptor) *lpcbSecurityDescriptor = 0;

@@ -16,13 +16,40 @@
 
 namespace winsim::reg {
 
-// Where a call lands: the key, its root and path, and the rights of the handle it came through.
+// A key as stored: its root and canonical path. HKEY_CLASSES_ROOT shows the user's classes
+// (HKEY_CURRENT_USER\Software\Classes) over the machine's (stored as the kClassesRoot tree, which
+// HKEY_LOCAL_MACHINE\Software\Classes also names): a key found there is the user's when the user has it, and
+// `shadow` is then the machine's key of the same name, whose values and subkeys show where the user's have
+// none.
+struct Place {
+  int root = 0;
+  std::vector<std::u16string> path;
+  Key* key = nullptr;
+  Key* shadow = nullptr;
+};
+
+// Where a call lands: the root and path its handle names, the key as stored, and the handle's rights.
 struct Target {
   int root = 0;
   std::vector<std::u16string> path;
   Key* key = nullptr;
   REGSAM access = 0;
+  Place place;
 };
+
+// The key to create for a path: `base` exists; `names` are added below it (none: the key exists).
+struct Creation {
+  Place base;
+  std::vector<std::u16string> names;
+};
+
+// What a key shows through its handle: its own values and subkeys, and those of its shadow it lacks.
+const Value* FindValue(const Target& t, std::u16string_view name);
+std::vector<const Key*> Subkeys(const Target& t);
+std::vector<const Value*> Values(const Target& t);
+// Entry `index` of those lists (nothing past the end), without copying a key that has no shadow.
+const Key* SubkeyAt(const Target& t, size_t index);
+const Value* ValueAt(const Target& t, size_t index);
 
 // What a change writes to the file: the sections that record it, or the whole tree. Nothing: no change.
 struct Edit {
@@ -84,7 +111,17 @@ class Registry {
 
   static std::optional<int> PredefinedRoot(HKEY h);
   Key* Walk(int root, const std::vector<std::u16string>& path);
+  // The key root\path names, as a handle of `root` sees it; nothing when there is none.
+  std::optional<Place> Locate(int root, const std::vector<std::u16string>& path);
+  // Where creating root\path writes: the key itself when it shows already, otherwise the deepest existing
+  // key on its way in the place that takes new keys (for HKEY_CLASSES_ROOT the machine's classes).
+  Creation PlanCreation(int root, const std::vector<std::u16string>& path);
+  // A stored key's path as a handle of `root` names it (taken from the place).
+  static std::vector<std::u16string> ViewPath(int root, Place&& place);
   bool Refused(int root, const std::vector<std::u16string>& path, control::RegistryRefusal what) const;
+  // Refused through the path a call names or through the place where the call lands.
+  bool Refused(int root, const std::vector<std::u16string>& path, const Place& place,
+               control::RegistryRefusal what) const;
   // Handles are made and closed by calls that hold the process's lock (inside Read or Change).
   HKEY NewHandle(int root, std::vector<std::u16string> path, REGSAM access);
   Tree& tree() { return tree_; }

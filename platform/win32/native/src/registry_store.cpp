@@ -386,6 +386,12 @@ struct Parser {
     for (const auto& name : names)
       if (name.size() > kMaxKeyName)
         return "key name longer than " + std::to_string(kMaxKeyName) + " characters";
+    // The machine's classes are kept as HKEY_CLASSES_ROOT, whichever of their two names a text uses.
+    if (*root == kLocalMachine && names.size() >= 2 && cp::EqualNoCase(names[0], u"Software") &&
+        cp::EqualNoCase(names[1], u"Classes")) {
+      root = kClassesRoot;
+      names.erase(names.begin(), names.begin() + 2);
+    }
     Key* key = &tree.roots[*root];
     if (deleting) {
       if (names.empty()) {

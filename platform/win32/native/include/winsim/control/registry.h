@@ -33,7 +33,10 @@ WINSIM_EXPORT void ClearRegistryRefusals();
 WINSIM_EXPORT void ClearRegistry();
 
 // The whole registry, or one key with its subtree, in the "Windows Registry Editor Version 5.00" text
-// format (UTF-8). ExportRegistryKey gives nothing when the key does not exist.
+// format (UTF-8). ExportRegistryKey gives nothing when the key does not exist. The machine's classes
+// (HKEY_LOCAL_MACHINE\Software\Classes) are written, and exported, as HKEY_CLASSES_ROOT sections, and a text
+// may name them either way; the user's classes stay below HKEY_CURRENT_USER. Through the registry functions
+// HKEY_CLASSES_ROOT shows the user's classes over the machine's, and new keys go to the machine's.
 WINSIM_EXPORT std::string DumpRegistry();
 WINSIM_EXPORT std::optional<std::string> ExportRegistryKey(HKEY root, const std::string& path);
 
