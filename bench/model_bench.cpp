@@ -187,14 +187,15 @@ Environment& SelectionEnvironment(benchmark::State& state) {
 void BareIdLoop(benchmark::State& state, bool askFolder) {
   Environment& env = SelectionEnvironment(state);
   const LONG folderId = env.folderIds[0];
+  oeapi::IOEAPIObj* api = env.app->OEAPIObj()->DefaultInterface().get();
   for (auto _ : state) {
     long long count = 0;
     LONG id = -1, current = folderId;
-    env.app->OEAPIObj()->GetFirstSelectedMessageID(id);
+    api->GetFirstSelectedMessageID(&id);
     while (id != -1) {
-      if (askFolder) env.app->OEAPIObj()->GetCurrentFolderID(current);
+      if (askFolder) api->GetCurrentFolderID(&current);
       count += current == folderId;
-      env.app->OEAPIObj()->GetNextSelectedMessageID(id);
+      api->GetNextSelectedMessageID(&id);
     }
     if (count != state.range(1)) state.SkipWithError("the id loop missed messages");
   }

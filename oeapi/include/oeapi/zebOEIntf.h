@@ -92,8 +92,10 @@ class TOEServerBase : public vcl::TOleServer {
   void Disconnect() override;
   // Disconnects, adopts intf as the default interface (no query) and advises the events on it.
   void ConnectTo(I* intf) requires(DefaultKind == vcl::ckAttachToInterface);
-  // The default interface, connecting first when needed; EAssertionFailed when there is none.
-  qp::com::ComPtr<I> DefaultInterface();
+  // The default interface, connecting first when needed; EAssertionFailed when there is none. The wrapper
+  // keeps the reference: a call through it adds none, and a caller that may outlive the connection (a call
+  // during which the host may call back and a handler may disconnect) copies it.
+  const qp::com::ComPtr<I>& DefaultInterface();
   bool IsConnected() const noexcept { return static_cast<bool>(intf_); }
 
   static vcl::TServerData& ClassServerData() noexcept { return serverData_; }
