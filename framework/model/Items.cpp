@@ -75,17 +75,19 @@ void TzebOEItems::Compact() noexcept {
 }
 
 // The index is built on the first lookup, so that building a folder costs no hashing.
-const std::uint32_t* TzebOEItems::FirstSlot(std::int32_t id) const {
-  if (!indexed_) {
-    first_.Reserve(slots_.size() - holes_);
-    for (std::size_t i = 0; i < slots_.size(); ++i) {
-      const Slot entry = slots_[i];
-      if (entry.Freed()) continue;
-      const std::int32_t held = entry.Id();
-      if (!first_.TryEmplace(held, static_cast<std::uint32_t>(i)).second) ++twins_[held];
-    }
-    indexed_ = true;
+void TzebOEItems::BuildIndex() const {
+  first_.Reserve(slots_.size() - holes_);
+  for (std::size_t i = 0; i < slots_.size(); ++i) {
+    const Slot entry = slots_[i];
+    if (entry.Freed()) continue;
+    const std::int32_t id = entry.Id();
+    if (!first_.TryEmplace(id, static_cast<std::uint32_t>(i)).second) ++twins_[id];
   }
+  indexed_ = true;
+}
+
+const std::uint32_t* TzebOEItems::FirstSlot(std::int32_t id) const {
+  if (!indexed_) BuildIndex();
   return first_.Find(id);
 }
 

@@ -132,10 +132,9 @@ void ZEB_OE_SERVER::Disconnect() {
 }
 
 ZEB_OE_SERVER_TEMPLATE
-const ComPtr<I>& ZEB_OE_SERVER::DefaultInterface() {
-  if (!intf_) Connect();
+void ZEB_OE_SERVER::ConnectForCall() {
+  Connect();
   if (!intf_) RaiseNotConnected(__LINE__);
-  return intf_;
 }
 
 template class TOEServerBase<IOEIdentity, CLSID_OEIdentity, IID_IOEIdentity, kNoEventsIid>;
@@ -326,18 +325,6 @@ HRESULT TOEAPIObj::SendStoredMessage(LONG folderId, LONG msgId) {
 HRESULT TOEAPIObj::GetMainWindowHandle(LONG& hwnd) {
   LONG* out = Emptied(hwnd);
   return DefaultInterface()->GetMainWindowHandle(out);
-}
-HRESULT TOEAPIObj::GetCurrentFolderID(LONG& folderId) {
-  LONG* out = Emptied(folderId);
-  return DefaultInterface()->GetCurrentFolderID(out);
-}
-HRESULT TOEAPIObj::GetFirstSelectedMessageID(LONG& msgId) {
-  LONG* out = Emptied(msgId);
-  return DefaultInterface()->GetFirstSelectedMessageID(out);
-}
-HRESULT TOEAPIObj::GetNextSelectedMessageID(LONG& msgId) {
-  LONG* out = Emptied(msgId);
-  return DefaultInterface()->GetNextSelectedMessageID(out);
 }
 HRESULT TOEAPIObj::SetSelectedMessage(LONG msgId) {
   return HeldForCall(DefaultInterface())->SetSelectedMessage(msgId);

@@ -216,6 +216,8 @@ class TzebOEItems : public vcl::TObject {
   };
   TzebOEMailItem* MakeItem(std::size_t slot) const;
   const std::uint32_t* FirstSlot(std::int32_t id) const;
+  // Out of line: a lookup that finds the index built stays short.
+  [[gnu::cold, gnu::noinline]] void BuildIndex() const;
   void Unlink(TzebOEMailItem* item) noexcept;
   void RemoveSlot(std::uint32_t slot, std::int32_t id) noexcept;
   void Index(std::int32_t id, std::uint32_t slot);
