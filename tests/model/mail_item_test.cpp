@@ -401,7 +401,8 @@ TEST_F(MailItemTest, ItemsMadeOnlyWhenAskedForAgreeWithAScanOfTheList) {
   StartModel();
   zeb::TzebOEItems* items = Folder(kFolder)->MailItems();
   std::mt19937 random(31);
-  std::uniform_int_distribution<int> id(0, 59);
+  // Negative ids and 0 too: an id not made yet is kept in the slot as it is.
+  std::uniform_int_distribution<int> id(-30, 29);
   struct Entry {
     int id;
     TzebOEMailItem* made;
@@ -413,7 +414,7 @@ TEST_F(MailItemTest, ItemsMadeOnlyWhenAskedForAgreeWithAScanOfTheList) {
   auto check = [&](int step) {
     SCOPED_TRACE(step);
     ASSERT_EQ(items->Count(), static_cast<int>(order.size()));
-    for (int key = 0; key <= 59; ++key) {
+    for (int key = -30; key <= 29; ++key) {
       auto first = firstOf(key);
       bool held = false;
       ASSERT_EQ(items->FindByMsgId(key, false, held), first == order.end() ? nullptr : first->made) << key;
