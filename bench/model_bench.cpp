@@ -97,6 +97,17 @@ long long CountItems(zeb::TzebOEFolders* list) {
   return count;
 }
 
+// Asks every mail item of the tree for itself by position; the count of those that answered.
+long long MakeItems(zeb::TzebOEFolders* list) {
+  long long made = 0;
+  for (int i = 1; i <= list->Count(); ++i) {
+    zeb::TzebOEItems* items = list->Items(i)->MailItems();
+    for (int j = 1; j <= items->Count(); ++j) made += items->Items(j) != nullptr;
+    made += MakeItems(list->Items(i)->Folders());
+  }
+  return made;
+}
+
 // What the framework asks OEAPI while it builds a folder, without keeping anything.
 long long Enumerate(oeapi::IOEFolder* folder) {
   LONG value = 0;
@@ -142,7 +153,7 @@ BENCHMARK(TreeBuildBareOEAPI)->Args({1000, 1000})->Unit(benchmark::kMillisecond)
 void TreeBuildFramework(benchmark::State& state) {
   Environment& env = EnvironmentOf(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   const long long expected = state.range(0) * state.range(1);
-  double bytesPerItem = 0, indexedBytesPerItem = 0;
+  double bytesPerItem = 0, indexedBytesPerItem = 0, madeBytesPerItem = 0;
   for (auto _ : state) {
     state.PauseTiming();
     env.app->SetFolders(nullptr);
@@ -156,11 +167,15 @@ void TreeBuildFramework(benchmark::State& state) {
     // The id index of every folder, as the first lookups build it.
     for (int id : env.folderIds) env.tree->FindById(id)->MailItems()->FindByMsgId(0);
     indexedBytesPerItem = static_cast<double>(HeapInUse() - before) / static_cast<double>(expected);
+    // Every item's object, as asking each item for itself makes them.
+    if (MakeItems(env.tree.get()) != expected) state.SkipWithError("the tree missed mail items");
+    madeBytesPerItem = static_cast<double>(HeapInUse() - before) / static_cast<double>(expected);
     state.ResumeTiming();
   }
   state.counters["messages"] = static_cast<double>(expected);
   state.counters["framework_bytes_per_item"] = bytesPerItem;
   state.counters["with_index_bytes_per_item"] = indexedBytesPerItem;
+  state.counters["all_made_bytes_per_item"] = madeBytesPerItem;
   state.counters["sim_bytes_per_message"] = env.simBytesPerMessage;
 }
 BENCHMARK(TreeBuildFramework)->Args({1000, 1000})->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -187,14 +202,15 @@ Environment& SelectionEnvironment(benchmark::State& state) {
 void BareIdLoop(benchmark::State& state, bool askFolder) {
   Environment& env = SelectionEnvironment(state);
   const LONG folderId = env.folderIds[0];
+  oeapi::IOEAPIObj* api = env.app->OEAPIObj()->DefaultInterface().get();
   for (auto _ : state) {
     long long count = 0;
     LONG id = -1, current = folderId;
-    env.app->OEAPIObj()->GetFirstSelectedMessageID(id);
+    api->GetFirstSelectedMessageID(&id);
     while (id != -1) {
-      if (askFolder) env.app->OEAPIObj()->GetCurrentFolderID(current);
+      if (askFolder) api->GetCurrentFolderID(&current);
       count += current == folderId;
-      env.app->OEAPIObj()->GetNextSelectedMessageID(id);
+      api->GetNextSelectedMessageID(&id);
     }
     if (count != state.range(1)) state.SkipWithError("the id loop missed messages");
   }

@@ -22,18 +22,21 @@ void MessageRemoved(TzebOEFolders& root, std::int32_t folderId, std::int32_t msg
   TzebOEFolder* folder = root.FindById(folderId);
   auto release = ReleasingIntf(folder);
   if (!folder) return;
-  if (TzebOEMailItem* item = folder->MailItems()->FindByMsgId(msgId)) folder->MailItems()->DeleteItem(item);
+  folder->MailItems()->DeleteByMsgId(msgId);
 }
 
 void MessageChanged(TzebOEFolders& root, std::int32_t folderId, std::int32_t msgId) {
   TzebOEFolder* folder = root.FindById(folderId);
   auto release = ReleasingIntf(folder);
   if (!folder) return;
-  TzebOEMailItem* item = folder->MailItems()->FindByMsgId(msgId);
+  TzebOEItems* items = folder->MailItems();
+  // An item whose object was never made holds no message; it is made only for a handler to be given it.
+  bool held = false;
+  TzebOEMailItem* item = items->FindByMsgId(msgId, items->OnItemChange().Assigned(), held);
   auto releaseMessage = MakeScopeExit([item] {
     if (item) item->ReleaseMessage();
   });
-  if (item) folder->MailItems()->DoItemChange(item);
+  if (held) items->DoItemChange(item);
   folder->ParentList()->DoFolderChange(folder);
 }
 

@@ -117,8 +117,7 @@ void TzebOEFolder::GetProps(oeapi::IOEFolder* Folder) {
   qp::com::ComPtr<oeapi::IOEMessage> message;
   Folder->GetFirstMessage(message.put());
   while (message) {
-    TzebOEMailItem* item = mailItems_->Add();
-    item->SetMsgId(model::LongOf([&](LONG* out) { message->GetID(out); }));
+    mailItems_->AddId(model::LongOf([&](LONG* out) { message->GetID(out); }));
     Folder->GetNextMessage(message.put());
   }
 }

@@ -254,9 +254,9 @@ qp::com::ComPtr<oeapi::IOEMessage> TzebOEMailItem::GetMessage() {
 void TzebOEMailItem::SetMsgId(std::int32_t Value) {
   const std::int32_t old = msgId_;
   if (old == Value) return;
-  if (items_) items_->Unindex(this, old);
+  if (items_) items_->Unindex(slot_, old);
   msgId_ = Value;
-  if (items_) items_->Index(this);
+  if (items_) items_->Index(msgId_, slot_);
   TzebOESelection* selection = SelectionOf(OEApplication());
   if (selection && selection->Count() > 0) selection->ItemIdChanged(this, old, Value);
 }

@@ -77,7 +77,9 @@ void TzebOESelection::Refill() {
     while (id != -1) {
       // Most often the folder is the same as for the previous id: its index slot loads while OEAPI answers.
       if (last) last->PrefetchMsgId(id);
-      const LONG current = explorer_->CurrentFolderId();
+      // What the explorer's CurrentFolder asks OEAPI, with the wrapper already at hand.
+      LONG current = 0;
+      api->GetCurrentFolderID(current);
       if (!looked || current != folderId) {
         folder = explorer_->FolderWithId(current);
         folderId = current;

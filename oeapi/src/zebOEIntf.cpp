@@ -64,6 +64,13 @@ qp::com::UniqueBstr Bstr(const std::u16string& text) {
   return qp::com::ToBstr(text);
 }
 
+// A reference of the call's own, for operations during which the host may call back (selection, windows,
+// sending, destroying): a handler that disconnects the wrapper then cannot free the object under the call.
+template <class I>
+ComPtr<I> HeldForCall(const ComPtr<I>& intf) {
+  return intf;
+}
+
 }  // namespace
 
 // ---- The shared base
@@ -125,10 +132,9 @@ void ZEB_OE_SERVER::Disconnect() {
 }
 
 ZEB_OE_SERVER_TEMPLATE
-ComPtr<I> ZEB_OE_SERVER::DefaultInterface() {
-  if (!intf_) Connect();
+void ZEB_OE_SERVER::ConnectForCall() {
+  Connect();
   if (!intf_) RaiseNotConnected(__LINE__);
-  return intf_;
 }
 
 template class TOEServerBase<IOEIdentity, CLSID_OEIdentity, IID_IOEIdentity, kNoEventsIid>;
@@ -195,7 +201,7 @@ HRESULT ZEB_OE_CONTROL::GetID(LONG& id) {
 }
 ZEB_OE_CONTROL_TEMPLATE
 HRESULT ZEB_OE_CONTROL::Destroy() {
-  return this->DefaultInterface()->Destroy();
+  return HeldForCall(this->DefaultInterface())->Destroy();
 }
 ZEB_OE_CONTROL_TEMPLATE
 HRESULT ZEB_OE_CONTROL::SetEnabled(LONG enabled) {
@@ -220,7 +226,7 @@ HRESULT ZEB_OE_CONTROL::SetVisible(LONG visible) {
 }
 ZEB_OE_CONTROL_TEMPLATE
 HRESULT ZEB_OE_CONTROL::SetCaption(const std::u16string& caption) {
-  const ComPtr<I> intf = this->DefaultInterface();
+  const ComPtr<I>& intf = this->DefaultInterface();
   return intf->SetCaption(Bstr(caption).get());
 }
 
@@ -253,7 +259,7 @@ HRESULT TOEButton::SetPopup(LONG popup) {
   return DefaultInterface()->SetPopup(popup);
 }
 HRESULT TOEButton::SetTooltip(const std::u16string& tooltip) {
-  const ComPtr<IOEButton> intf = DefaultInterface();
+  const ComPtr<IOEButton>& intf = DefaultInterface();
   return intf->SetTooltip(Bstr(tooltip).get());
 }
 HRESULT TOEButton::SetPicture(IDispatch* picture) {
@@ -308,35 +314,23 @@ HRESULT TOEAPIObj::GetStandardToolbar(ComPtr<IOEToolbar>& toolbar) {
   return DefaultInterface()->GetStandardToolbar(out);
 }
 HRESULT TOEAPIObj::ReleaseToolbars() {
-  return DefaultInterface()->ReleaseToolbars();
+  return HeldForCall(DefaultInterface())->ReleaseToolbars();
 }
 HRESULT TOEAPIObj::ReleaseMenus() {
-  return DefaultInterface()->ReleaseMenus();
+  return HeldForCall(DefaultInterface())->ReleaseMenus();
 }
 HRESULT TOEAPIObj::SendStoredMessage(LONG folderId, LONG msgId) {
-  return DefaultInterface()->SendStoredMessage(folderId, msgId);
+  return HeldForCall(DefaultInterface())->SendStoredMessage(folderId, msgId);
 }
 HRESULT TOEAPIObj::GetMainWindowHandle(LONG& hwnd) {
   LONG* out = Emptied(hwnd);
   return DefaultInterface()->GetMainWindowHandle(out);
 }
-HRESULT TOEAPIObj::GetCurrentFolderID(LONG& folderId) {
-  LONG* out = Emptied(folderId);
-  return DefaultInterface()->GetCurrentFolderID(out);
-}
-HRESULT TOEAPIObj::GetFirstSelectedMessageID(LONG& msgId) {
-  LONG* out = Emptied(msgId);
-  return DefaultInterface()->GetFirstSelectedMessageID(out);
-}
-HRESULT TOEAPIObj::GetNextSelectedMessageID(LONG& msgId) {
-  LONG* out = Emptied(msgId);
-  return DefaultInterface()->GetNextSelectedMessageID(out);
-}
 HRESULT TOEAPIObj::SetSelectedMessage(LONG msgId) {
-  return DefaultInterface()->SetSelectedMessage(msgId);
+  return HeldForCall(DefaultInterface())->SetSelectedMessage(msgId);
 }
 HRESULT TOEAPIObj::OpenSelectedMessage() {
-  return DefaultInterface()->OpenSelectedMessage();
+  return HeldForCall(DefaultInterface())->OpenSelectedMessage();
 }
 HRESULT TOEAPIObj::GetMsgWndMenu(LONG wndType, LONG menuIndex, ComPtr<HostMenu>& menu) {
   HostMenu** out = Emptied(menu);

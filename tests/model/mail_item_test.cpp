@@ -395,6 +395,131 @@ TEST_F(MailItemTest, EmptyingAListInOrderFindsEveryItemUpToTheLast) {
   }
 }
 
+// Items added by id get their objects only when asked for. Over many additions, removals and id changes
+// the list answers what a scan of a model of it answers, made or not, and an object, once made, stays.
+TEST_F(MailItemTest, ItemsMadeOnlyWhenAskedForAgreeWithAScanOfTheList) {
+  StartModel();
+  zeb::TzebOEItems* items = Folder(kFolder)->MailItems();
+  std::mt19937 random(31);
+  // Negative ids and 0 too: an id not made yet is kept in the slot as it is.
+  std::uniform_int_distribution<int> id(-30, 29);
+  struct Entry {
+    int id;
+    TzebOEMailItem* made;
+  };
+  std::vector<Entry> order;
+  auto firstOf = [&](int key) {
+    return std::find_if(order.begin(), order.end(), [&](const Entry& e) { return e.id == key; });
+  };
+  auto check = [&](int step) {
+    SCOPED_TRACE(step);
+    ASSERT_EQ(items->Count(), static_cast<int>(order.size()));
+    for (int key = -30; key <= 29; ++key) {
+      auto first = firstOf(key);
+      bool held = false;
+      ASSERT_EQ(items->FindByMsgId(key, false, held), first == order.end() ? nullptr : first->made) << key;
+      ASSERT_EQ(held, first != order.end()) << key;
+    }
+  };
+  for (int i = 0; i < 400; ++i) {
+    const int key = id(random);
+    items->AddId(key);
+    order.push_back({key, nullptr});
+  }
+  check(-1);
+  for (int step = 0; step < 3000; ++step) {
+    const int op = static_cast<int>(random() % 10);
+    if (op < 3) {
+      // Removes the first item of an id, made or not, as a message-removed notice does.
+      const int key = id(random);
+      auto first = firstOf(key);
+      ASSERT_EQ(items->DeleteByMsgId(key), first != order.end());
+      if (first != order.end()) order.erase(first);
+    } else if (op < 5 && !order.empty()) {
+      const int index = 1 + static_cast<int>(random() % order.size());
+      Entry& entry = order[static_cast<std::size_t>(index - 1)];
+      TzebOEMailItem* item = items->Items(index);
+      ASSERT_EQ(item->MsgId(), entry.id);
+      if (entry.made) {
+        ASSERT_EQ(item, entry.made);
+      }
+      entry.made = item;
+    } else if (op == 5) {
+      const int key = id(random);
+      auto first = firstOf(key);
+      TzebOEMailItem* item = items->FindByMsgId(key);
+      ASSERT_EQ(item != nullptr, first != order.end());
+      if (item) {
+        if (first->made) {
+          ASSERT_EQ(item, first->made);
+        }
+        first->made = item;
+      }
+    } else if (op == 6) {
+      std::vector<Entry*> made;
+      for (Entry& e : order)
+        if (e.made) made.push_back(&e);
+      if (!made.empty()) {
+        Entry* e = made[random() % made.size()];
+        e->id = id(random);
+        e->made->SetMsgId(e->id);
+      }
+    } else if (op == 7) {
+      std::vector<std::size_t> made;
+      for (std::size_t i = 0; i < order.size(); ++i)
+        if (order[i].made) made.push_back(i);
+      if (!made.empty()) {
+        const std::size_t at = made[random() % made.size()];
+        order[at].made->Free();
+        order.erase(order.begin() + static_cast<long>(at));
+      }
+    } else {
+      const int key = id(random);
+      items->AddId(key);
+      order.push_back({key, nullptr});
+    }
+    if (step % 100 == 0) check(step);
+  }
+  check(3000);
+}
+
+// A message-removed or message-changed notice for an item never made: a handler is given an item with the
+// message's id; without one, no object is made and the same trace texts are passed.
+TEST_F(MailItemTest, NoticesForItemsNeverMadeReachHandlersAsItems) {
+  struct Listener : vcl::TObject {
+    void Seen(vcl::TObject*, TzebOEMailItem* item) { seen.push_back(item->MsgId()); }
+    std::vector<int> seen;
+  } listener;
+  const int changed = Add(SimpleMessage(u"c"));
+  const int removed = Add(SimpleMessage(u"r"));
+  for (bool handled : {false, true}) {
+    SCOPED_TRACE(handled);
+    StartModel();
+    zeb::TzebOEItems* items = Folder(kFolder)->MailItems();
+    items->SetOnItemChange(handled ? zeb::TzebOEItemEvent(&listener, &Listener::Seen)
+                                   : zeb::TzebOEItemEvent());
+    items->SetOnItemRemove(handled ? zeb::TzebOEItemEvent(&listener, &Listener::Seen)
+                                   : zeb::TzebOEItemEvent());
+    Record();
+    Traces().clear();
+    zeb::ApplyDatabaseChange(*app->Folders(), oeapi::dtMessageChanged, kFolder, changed, 0);
+    bool held = false;
+    EXPECT_EQ(items->FindByMsgId(changed, false, held) != nullptr, handled);
+    EXPECT_TRUE(held);
+    zeb::ApplyDatabaseChange(*app->Folders(), oeapi::dtMessageDeleted, kFolder, removed, 0);
+    EXPECT_EQ(items->FindByMsgId(removed, false, held), nullptr);
+    EXPECT_FALSE(held);
+    EXPECT_EQ(items->Count(), 1);
+    EXPECT_EQ(Traces(),
+              (std::vector<std::string>{"+ TzebOEItems.DoItemChange", "- TzebOEItems.DoItemChange",
+                                        "+ TzebOEFolders.DoFolderChange", "- TzebOEFolders.DoFolderChange",
+                                        "+ TzebOEItems.DoItemRemove", "- TzebOEItems.DoItemRemove"}));
+    zeb::SetTraceRecorder(nullptr);
+    StopModel();
+  }
+  EXPECT_EQ(listener.seen, (std::vector<int>{changed, removed}));
+}
+
 // Handlers of the item events: an Exception goes to the module's error report, and the item gives up its
 // message in every case.
 TEST_F(MailItemTest, ItemEventsReleaseTheMessageAndReportHandlerExceptions) {

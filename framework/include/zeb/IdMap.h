@@ -37,9 +37,15 @@ class IdMap {
 
   // The value of the key, added with `value` when absent; second tells whether it was added.
   std::pair<V*, bool> TryEmplace(std::int32_t key, V value) {
-    if (V* found = Find(key)) return {found, false};
-    if ((size_ + 1) * 8 > slots_.size() * 7) Rehash(slots_.size() < 8 ? 16 : slots_.size() * 2);
-    return {Insert(key, value), true};
+    if ((size_ + 1) * 8 > slots_.size() * 7) {
+      if (V* found = Find(key)) return {found, false};
+      Rehash(slots_.size() < 8 ? 16 : slots_.size() * 2);
+      return {Insert(key, value, Home(key)), true};
+    }
+    // The lookup's home serves the insertion too.
+    const std::size_t home = Home(key);
+    if (const std::size_t i = Position(key, home); i != kNowhere) return {&slots_[i].value, false};
+    return {Insert(key, value, home), true};
   }
 
   // Removes the key; the entries after it move back one slot until one is at home, so lookups stay short.
@@ -79,12 +85,17 @@ class IdMap {
 
   // The key's slot; kNowhere when absent (met a free slot, or an entry nearer home than the key would be).
   std::size_t Position(std::int32_t key) const noexcept {
+    return size_ == 0 ? kNowhere : Position(key, Home(key));
+  }
+  std::size_t Position(std::int32_t key, std::size_t home) const noexcept {
     if (size_ == 0) return kNowhere;
-    std::size_t i = Home(key);
+    std::size_t i = home;
     for (std::size_t distance = 0;; ++distance, i = Next(i)) {
       const Slot& slot = slots_[i];
-      if (slot.value == kFree || Distance(i, slot.key) < distance) return kNowhere;
+      if (slot.value == kFree) return kNowhere;
+      // A hit needs no distance: most keys sit at home, and a home costs three multiplications.
       if (slot.key == key) return i;
+      if (Distance(i, slot.key) < distance) return kNowhere;
     }
   }
 
@@ -105,10 +116,10 @@ class IdMap {
   }
 
   // Entries that travelled less than the newcomer give up their slot to it and travel on.
-  V* Insert(std::int32_t key, V value) noexcept {
+  V* Insert(std::int32_t key, V value, std::size_t home) noexcept {
     Slot carried{key, value};
     V* placed = nullptr;
-    std::size_t i = Home(key);
+    std::size_t i = home;
     for (std::size_t distance = 0;; ++distance, i = Next(i)) {
       Slot& slot = slots_[i];
       if (slot.value == kFree) {
@@ -131,7 +142,7 @@ class IdMap {
     inverse_ = ~std::uint64_t{0} / capacity + 1;
     size_ = 0;
     for (const Slot& slot : old)
-      if (slot.value != kFree) Insert(slot.key, slot.value);
+      if (slot.value != kFree) Insert(slot.key, slot.value, Home(slot.key));
   }
 
   std::vector<Slot> slots_;

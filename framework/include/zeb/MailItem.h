@@ -163,10 +163,16 @@ class TzebOEItems : public vcl::TObject {
   TzebOEFolder* Folder() const noexcept { return folder_; }
 
   TzebOEMailItem* Add();
+  // Appends the item of the message with that id. Its object is made when it is first asked for (Items,
+  // FindByMsgId): a large store holds a million messages, and few of their items are ever looked at.
+  void AddId(std::int32_t id);
   int Count() const noexcept { return static_cast<int>(slots_.size() - holes_); }
   // 1-based; EListError outside 1..Count.
   TzebOEMailItem* Items(int Index);
   TzebOEMailItem* FindByMsgId(std::int32_t Id) const;
+  // As FindByMsgId, but an item whose object was not made yet is made only when `make` (otherwise:
+  // nullptr); `held` tells whether the list has an item with the id at all.
+  TzebOEMailItem* FindByMsgId(std::int32_t Id, bool make, bool& held) const;
   // Lets a FindByMsgId of the id that follows soon find its index slot in cache.
   void PrefetchMsgId(std::int32_t Id) const noexcept {
     if (indexed_) first_.Prefetch(Id);
@@ -177,6 +183,9 @@ class TzebOEItems : public vcl::TObject {
   void DoItemRemove(TzebOEMailItem* Item);
   // Announces the removal, then frees the item.
   void DeleteItem(TzebOEMailItem* Item);
+  // DeleteItem for the first item with the id; false when there is none. An item whose object was not
+  // made yet is made only for a handler of OnItemRemove to be given it.
+  bool DeleteByMsgId(std::int32_t Id);
 
   const TzebOEItemEvent& OnItemChange() const noexcept { return onItemChange_; }
   void SetOnItemChange(const TzebOEItemEvent& e) { onItemChange_ = e; }
@@ -185,16 +194,41 @@ class TzebOEItems : public vcl::TObject {
 
  private:
   friend class TzebOEMailItem;
+  // One item in list order: its object once made, else the id of an item not made yet (odd: the id in the
+  // high half above a set low bit), or 0 where an item was freed.
+  class Slot {
+   public:
+    static Slot Unmade(std::int32_t id) noexcept {
+      return Slot((std::uint64_t{static_cast<std::uint32_t>(id)} << 32) | 1);
+    }
+    static Slot Of(TzebOEMailItem* item) noexcept { return Slot(reinterpret_cast<std::uintptr_t>(item)); }
+    Slot() noexcept = default;
+    bool Freed() const noexcept { return bits_ == 0; }
+    // The item's object; nullptr when freed or not made yet.
+    TzebOEMailItem* Item() const noexcept {
+      return bits_ & 1 ? nullptr : reinterpret_cast<TzebOEMailItem*>(static_cast<std::uintptr_t>(bits_));
+    }
+    std::int32_t Id() const noexcept;
+
+   private:
+    explicit Slot(std::uint64_t bits) noexcept : bits_(bits) {}
+    std::uint64_t bits_ = 0;
+  };
+  TzebOEMailItem* MakeItem(std::size_t slot) const;
+  const std::uint32_t* FirstSlot(std::int32_t id) const;
+  // Out of line: a lookup that finds the index built stays short.
+  [[gnu::cold, gnu::noinline]] void BuildIndex() const;
   void Unlink(TzebOEMailItem* item) noexcept;
-  void Index(TzebOEMailItem* item);
-  void Unindex(TzebOEMailItem* item, std::int32_t id) noexcept;
+  void RemoveSlot(std::uint32_t slot, std::int32_t id) noexcept;
+  void Index(std::int32_t id, std::uint32_t slot);
+  void Unindex(std::uint32_t slot, std::int32_t id) noexcept;
   void Compact() noexcept;
   void Raise(const TzebOEItemEvent& event, TzebOEMailItem* item);
 
   TzebOEApplication* oeApplication_;
   TzebOEFolder* folder_;
   // Freed items leave a hole that the next positional access closes, so that removal is constant time.
-  std::vector<TzebOEMailItem*> slots_;
+  mutable std::vector<Slot> slots_;
   std::size_t holes_ = 0;
   // Per id, the slot of the first item in list order that has it.
   mutable details::IdMap<std::uint32_t> first_;

@@ -92,8 +92,13 @@ class TOEServerBase : public vcl::TOleServer {
   void Disconnect() override;
   // Disconnects, adopts intf as the default interface (no query) and advises the events on it.
   void ConnectTo(I* intf) requires(DefaultKind == vcl::ckAttachToInterface);
-  // The default interface, connecting first when needed; EAssertionFailed when there is none.
-  qp::com::ComPtr<I> DefaultInterface();
+  // The default interface, connecting first when needed; EAssertionFailed when there is none. The wrapper
+  // keeps the reference: a call through it adds none, and a caller that may outlive the connection (a call
+  // during which the host may call back and a handler may disconnect) copies it.
+  const qp::com::ComPtr<I>& DefaultInterface() {
+    if (!intf_) ConnectForCall();
+    return intf_;
+  }
   bool IsConnected() const noexcept { return static_cast<bool>(intf_); }
 
   static vcl::TServerData& ClassServerData() noexcept { return serverData_; }
@@ -104,6 +109,9 @@ class TOEServerBase : public vcl::TOleServer {
   void SetServerData() override;
 
  private:
+  // Connect, then the "not connected" assertion when there is still no interface.
+  void ConnectForCall();
+
   static vcl::TServerData serverData_;
   qp::com::ComPtr<I> intf_;
 };
@@ -260,9 +268,19 @@ class TOEAPIObj : public TOEAPIObjBase {
   HRESULT ReleaseMenus();
   HRESULT SendStoredMessage(LONG folderId, LONG msgId);
   HRESULT GetMainWindowHandle(LONG& hwnd);
-  HRESULT GetCurrentFolderID(LONG& folderId);
-  HRESULT GetFirstSelectedMessageID(LONG& msgId);
-  HRESULT GetNextSelectedMessageID(LONG& msgId);
+  // Inline: the selection's refill makes these calls for every selected message.
+  HRESULT GetCurrentFolderID(LONG& folderId) {
+    folderId = 0;
+    return DefaultInterface()->GetCurrentFolderID(&folderId);
+  }
+  HRESULT GetFirstSelectedMessageID(LONG& msgId) {
+    msgId = 0;
+    return DefaultInterface()->GetFirstSelectedMessageID(&msgId);
+  }
+  HRESULT GetNextSelectedMessageID(LONG& msgId) {
+    msgId = 0;
+    return DefaultInterface()->GetNextSelectedMessageID(&msgId);
+  }
   HRESULT SetSelectedMessage(LONG msgId);
   HRESULT OpenSelectedMessage();
   HRESULT GetMsgWndMenu(LONG wndType, LONG menuIndex, qp::com::ComPtr<HostMenu>& menu);
