@@ -10,9 +10,11 @@ Journal& JournalOf(SimulatorState& state) {
   return state.journal();
 }
 
-HRESULT InjectedFault(SimulatorState& state, std::string_view operation) {
-  if (auto failure = state.faults().CountOperation()) return *failure;
-  return state.faults().AnswersNothing(operation) ? S_FALSE : S_OK;
+HRESULT InjectedFault(SimulatorState& state, const char* operation) {
+  Faults& faults = state.faults();
+  if (auto failure = faults.CountOperation()) return *failure;
+  // Every OEAPI call comes here: its name is measured only when some operation answers nothing.
+  return faults.SomeAnswerNothing() && faults.AnswersNothing(operation) ? S_FALSE : S_OK;
 }
 
 // --- IOEAPIInit --------------------------------------------------------------------------------------------

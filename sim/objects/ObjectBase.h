@@ -73,7 +73,7 @@ bool ClearOut(Outs... outs) {
 Journal& JournalOf(SimulatorState& state);
 // The fault injected for a call: S_OK when it runs, S_FALSE when it answers nothing, or the error it fails
 // with. Counts the call as one operation.
-HRESULT InjectedFault(SimulatorState& state, std::string_view operation);
+HRESULT InjectedFault(SimulatorState& state, const char* operation);
 
 // How a call's arguments are written: integers as numbers, BSTR texts quoted, C strings as they stand
 // (for "nil", "picture").

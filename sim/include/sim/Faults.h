@@ -20,6 +20,7 @@ class Faults {
   // anything; its out arguments are nil, 0 or the empty string.
   void AnswerNothing(std::string operation);
   bool AnswersNothing(std::string_view operation) const;
+  bool SomeAnswerNothing() const noexcept { return !nothing_.empty(); }
 
   // Every operation (each call of a simulated OEAPI method, and each creation of an OEAPI class) is
   // counted. The n-th from now (1: the next one) fails once with hr instead of running; its out arguments
