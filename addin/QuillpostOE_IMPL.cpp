@@ -190,7 +190,15 @@ void TAddInModule::DeleteCopy(const TQuillpostMailProperty& entry) {
   if (!app || !app->FolderManager() || entry.MsgId == 0) return;
   qp::com::ComPtr<oeapi::IOEFolder> folder;
   app->FolderManager()->GetFolder(entry.FolderId, folder);
-  if (folder) folder->DeleteMessage(entry.MsgId, 1);
+  if (!folder) return;
+  // Sent from another window of it, the copy is the user's message now: sending cleared its unsent state.
+  qp::com::ComPtr<oeapi::IOEMessage> copy;
+  folder->GetMessage(entry.MsgId, copy.put());
+  if (!copy) return;
+  LONG state = 0;
+  copy->GetState(&state);
+  copy.reset();
+  if (state & oeapi::kMessageStateUnsent) folder->DeleteMessage(entry.MsgId, 1);
 }
 
 void TAddInModule::Forget(TQuillpostMailProperty* entry) {

@@ -62,7 +62,7 @@ class TAddInModule : public zeb::TzebOECOMAddInModule {
 
  private:
   HWND MainWindow() const;
-  // Deletes the record's copy from its folder.
+  // Deletes the record's copy from its folder while it is unsent: a copy sent from another window stays.
   void DeleteCopy(const TQuillpostMailProperty& entry);
   // Frees a record (nothing for nullptr), and forgets it as the pending one.
   void Forget(TQuillpostMailProperty* entry);
