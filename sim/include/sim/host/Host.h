@@ -6,6 +6,7 @@
 
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "sim/Simulator.h"
@@ -57,6 +58,7 @@ class Host {
   std::unique_ptr<Simulator> simulator_;
   std::unique_ptr<HostWindows> windows_;
   std::unique_ptr<PluginLoader> plugins_;
+  std::optional<std::string> registryAtStart_;  // before the plug-ins are loaded, where the platform gives it
   bool started_ = false;
   bool shutDown_ = false;
 };
