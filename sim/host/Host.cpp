@@ -43,7 +43,7 @@ void Host::Start() {
   windows_->Create(MainCaption());
   simulator_->SetMainWindow(windows_->MainWindow());
   Print("host: main window \"" + MainCaption() + "\" created");
-  registryAtStart_ = hostplatform::RegistryText();
+  if (options_.reportRegistryChanges) registryAtStart_ = hostplatform::RegistryText();
   plugins_->Load();
   plugins_->FireInit();
   windows_->Show();

@@ -19,6 +19,8 @@ struct HostOptions {
   std::string processName = "msimn.exe";  // decides the main window's caption
   DWORD contentDelay = HostWindows::kDefaultContentDelay;
   std::ostream* echo = nullptr;  // every output line is also written here as it comes
+  bool reportRegistryChanges =
+      false;  // at shutdown, the keys changed since start-up (where the platform tells)
 };
 
 class Host {
