@@ -233,6 +233,9 @@ void TAddInModule::SendSelectedAgain() {
   Guarded("SendSelectedAgain", [&] {
     zeb::TzebOEApplication* app = OEApplication();
     if (!app || !Properties) return;
+    // One copy at a time: a second one before the first copy's window opened would be opened instead of it,
+    // and the first copy's record would wait for a window that never comes.
+    if (PendingProperty && PendingProperty->AwaitingWindow) return;
     zeb::TzebOESelection* selection = app->Explorer() ? app->Explorer()->Selection() : nullptr;
     if (!selection || selection->Count() == 0) {
       // The host may show a selection OEAPI never reported: something stands between it and the add-in.

@@ -209,7 +209,7 @@ void Act(Bytes& in, AddinHarness& h) {
       const HWND focus = Focus(in, h);
       const UINT vk = kKeys[in.Next() % std::size(kKeys)];
       const uint8_t modifiers = in.Next();
-      h.Key(focus, vk, modifiers & 1, modifiers & 2, modifiers & 4);
+      h.Key(focus, vk, modifiers & 1, modifiers & 2, modifiers & 4, (modifiers >> 3) % 4);
       break;
     }
     case 18:

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "addin_harness.h"
+#include "quillpost/QuillpostOE_IMPL.h"
 
 namespace {
 
@@ -45,3 +46,26 @@ TEST(CopyTrackingTest, ACopySentFromASecondWindowSurvivesTheFirstWindowsClose) {
 }
 
 }  // namespace
+
+// Two commands before the first copy's window opened (Ctrl+S twice: its copy's window opens only once the
+// host reports the copy added): the second would have the host open its copy instead, and the first copy's
+// record would wait for ever. Only the first runs.
+TEST(CopyTrackingTest, ASecondCommandBeforeTheFirstCopysWindowOpensDoesNothing) {
+  AddinHarness h;
+  h.Start();
+  h.SelectFolder(2);
+  h.SelectMessages({1});
+  // Behind the harness's back: its own actions wait for the window.
+  h.Module()->SendSelectedAgain();
+  h.Module()->SendSelectedAgain();
+  h.Run(200);
+  ASSERT_EQ(h.Copies().size(), 1u);
+  ASSERT_EQ(h.Windows().size(), 1u);
+  h.Close(h.Windows().front());
+  EXPECT_THAT(h.Copies(), IsEmpty());
+  // The command works again once the copy's window came.
+  h.SelectMessages({1});
+  EXPECT_NE(h.Command(Via::Menu), 0);
+  h.Stop();
+  EXPECT_THAT(h.Problems(), IsEmpty()) << Joined(h.Problems());
+}

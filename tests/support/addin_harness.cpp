@@ -345,17 +345,20 @@ void AddinHarness::Run(DWORD ms) {
   });
 }
 
-void AddinHarness::Key(HWND focus, UINT vk, bool ctrl, bool shift, bool alt) {
+void AddinHarness::Key(HWND focus, UINT vk, bool ctrl, bool shift, bool alt, int repeats) {
   std::vector<UINT> modifiers;
   if (ctrl) modifiers.push_back(VK_CONTROL);
   if (shift) modifiers.push_back(VK_SHIFT);
   if (alt) modifiers.push_back(VK_MENU);
   const std::string name = std::string("key ") + (ctrl ? "Ctrl+" : "") + (shift ? "Shift+" : "") +
-                           (alt ? "Alt+" : "") + std::to_string(vk) + " in " + windows_->NameOf(focus);
+                           (alt ? "Alt+" : "") + std::to_string(vk) +
+                           (repeats ? " repeated " + std::to_string(repeats) : "") + " in " +
+                           windows_->NameOf(focus);
   Step(name, [&] {
     if (focus) SetFocus(focus);
     for (UINT m : modifiers) winsim::control::KeyDown(m);
-    winsim::control::KeyDown(vk);
+    // A key down while it is down is an auto-repeat.
+    for (int i = 0; i <= repeats; ++i) winsim::control::KeyDown(vk);
     winsim::control::KeyUp(vk);
     for (auto m = modifiers.rbegin(); m != modifiers.rend(); ++m) winsim::control::KeyUp(*m);
     return true;

@@ -91,8 +91,8 @@ class AddinHarness {
   bool MoveFolder(int folderId, int newParentId);
   bool DeleteFolder(int folderId);  // with its sub-folders and messages
   void Run(DWORD ms);
-  // A key pressed (with the modifiers asked) while `focus` has the keyboard focus.
-  void Key(HWND focus, UINT vk, bool ctrl, bool shift, bool alt);
+  // A key pressed (with the modifiers asked, held for `repeats` auto-repeats) while `focus` has the focus.
+  void Key(HWND focus, UINT vk, bool ctrl, bool shift, bool alt, int repeats = 0);
   // An OEAPI event with any arguments (Simulator::RaiseEvent). It must not report a change the invariants
   // would take for harm: a window closed or sent that is still open, a message gone that is there.
   void RaiseEvent(bool folderManager, DISPID dispid, const std::vector<long>& args);

@@ -53,7 +53,8 @@ class TAddInModule : public zeb::TzebOECOMAddInModule {
   // Ctrl+S while the message list has the focus runs the command and keeps the key from the host.
   void zebOEKeyDown(vcl::TObject* Sender, zeb::TzebOEKeyInfo& KeyInfo);
 
-  // Copies the first selected message into its folder and has the host open the copy.
+  // Copies the first selected message into its folder and has the host open the copy; nothing while the
+  // last copy still awaits its window.
   void SendSelectedAgain();
   // The main window's message list view; 0 when any window on the way is missing.
   HWND FindMessageListView() const;
