@@ -195,7 +195,15 @@ void TAddInModule::DeleteCopy(const TQuillpostMailProperty& entry) {
   if (!app || !app->FolderManager() || entry.MsgId == 0) return;
   qp::com::ComPtr<oeapi::IOEFolder> folder;
   app->FolderManager()->GetFolder(entry.FolderId, folder);
-  if (folder) folder->DeleteMessage(entry.MsgId, 1);
+  if (!folder) return;
+  // Sent from another window of it, the copy is the user's message now: sending cleared its unsent state.
+  qp::com::ComPtr<oeapi::IOEMessage> copy;
+  folder->GetMessage(entry.MsgId, copy.put());
+  if (!copy) return;
+  LONG state = 0;
+  copy->GetState(&state);
+  copy.reset();
+  if (state & oeapi::kMessageStateUnsent) folder->DeleteMessage(entry.MsgId, 1);
 }
 
 void TAddInModule::Forget(TQuillpostMailProperty* entry) {
@@ -235,6 +243,14 @@ void TAddInModule::SendSelectedAgain() {
   Guarded("SendSelectedAgain", [&] {
     zeb::TzebOEApplication* app = OEApplication();
     if (!app || !Properties) return;
+    if (PendingProperty && PendingProperty->AwaitingWindow) {
+      // One copy at a time while the host is still to open the last one: a second copy would be opened
+      // instead of it, and the first one's record would wait for a window that never comes.
+      if (app->OpenAfterInsert() != 0) return;
+      // The host was asked to open the last copy and no window came: that copy stays with the host, no
+      // longer followed, and the command works again.
+      Forget(PendingProperty);
+    }
     zeb::TzebOESelection* selection = app->Explorer() ? app->Explorer()->Selection() : nullptr;
     if (!selection || selection->Count() == 0) {
       // The host may show a selection OEAPI never reported: something stands between it and the add-in.
@@ -262,9 +278,6 @@ void TAddInModule::SendSelectedAgain() {
     copy->Commit();
     LONG copyId = 0;
     copy->GetID(&copyId);
-    // A copy whose window never came (the host did not open it) is not followed any longer: the next
-    // window is this copy's.
-    if (PendingProperty && PendingProperty->AwaitingWindow) Forget(PendingProperty);
     TQuillpostMailProperty* entry = Properties->Add();
     entry->FolderId = folderId;
     entry->MsgId = copyId;

@@ -6,6 +6,7 @@
 #include "sim/CaseFold.h"
 #include "sim/Text.h"
 #include "sim/host/HostPlatform.h"
+#include "sim/host/RegistryChanges.h"
 
 namespace sim {
 
@@ -16,6 +17,7 @@ Host::Host(HostOptions options) : options_(std::move(options)) {
   HostLog log = [this](const std::string& line) { Print(line); };
   windows_ = std::make_unique<HostWindows>(*simulator_, log, options_.contentDelay);
   plugins_ = std::make_unique<PluginLoader>(*simulator_, log);
+  simulator_->SetPluginChangeLog([this](const std::string& line) { Print("host: " + line); });
   simulator_->RegisterClassObjects();
 }
 
@@ -41,6 +43,7 @@ void Host::Start() {
   windows_->Create(MainCaption());
   simulator_->SetMainWindow(windows_->MainWindow());
   Print("host: main window \"" + MainCaption() + "\" created");
+  if (options_.reportRegistryChanges) registryAtStart_ = hostplatform::RegistryText();
   plugins_->Load();
   plugins_->FireInit();
   windows_->Show();
@@ -52,6 +55,12 @@ void Host::Shutdown() {
   shutDown_ = true;
   plugins_->Shutdown();
   hostplatform::PumpMessages();
+  if (const std::size_t held = simulator_->HandedOutObjectCount())
+    Print("host: " + std::to_string(held) + " OEAPI objects still held after the plug-ins were released");
+  if (const auto now = hostplatform::RegistryText(); now && registryAtStart_)
+    for (const RegistryKeyChange& change : RegistryKeyChanges(*registryAtStart_, *now))
+      Print(std::string("host: registry key ") + KindName(change.kind) +
+            (change.hasValues ? "" : " (no values)") + ": " + change.key);
   Print("host: shut down");
 }
 

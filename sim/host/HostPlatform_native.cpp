@@ -33,6 +33,10 @@ std::optional<std::string> RegistryLoadError() {
   return winsim::control::RegistryLoadError();
 }
 
+std::optional<std::string> RegistryText() {
+  return winsim::control::DumpRegistry();
+}
+
 bool DialogsRecorded() {
   return true;
 }

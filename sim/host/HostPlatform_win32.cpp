@@ -182,6 +182,9 @@ bool SetRegistryFile(const std::string&) {
 std::optional<std::string> RegistryLoadError() {
   return std::nullopt;
 }
+std::optional<std::string> RegistryText() {
+  return std::nullopt;
+}
 bool DialogsRecorded() {
   return hookInstalled;
 }

@@ -171,6 +171,9 @@ void HostWindows::SyncMessageWindows() {
     HWND window = reinterpret_cast<HWND>(static_cast<std::intptr_t>(view.msgWndId));
     if (std::find(messageWindows_.begin(), messageWindows_.end(), window) != messageWindows_.end()) continue;
     messageWindows_.push_back(window);
+    if (log_)
+      log_("host: window " + std::to_string(messageWindows_.size()) + " shows " +
+           (view.msgId ? "message #" + std::to_string(view.msgId) : std::string("a new message")));
     // Only to see the keys that reach the window; the window stays the simulator's.
     if (IsWindow(window)) {
       current_ = this;

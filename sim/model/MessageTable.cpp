@@ -411,7 +411,8 @@ std::size_t Store::IdIndex::Home(int id) const {
 }
 
 std::uint32_t Store::IdIndex::Find(int id) const {
-  if (entries_.empty()) return kNone;
+  // 0 marks a free entry: it must not be found as one.
+  if (entries_.empty() || id == 0) return kNone;
   for (std::size_t i = Home(id);; i = (i + 1) & (entries_.size() - 1)) {
     if (entries_[i].id == id) return entries_[i].slot;
     if (entries_[i].id == 0) return kNone;

@@ -176,6 +176,7 @@ HRESULT FolderObj::DeleteMessage(LONG msgId, LONG permanent) {
     const StoredMessage m = s.store().FindMessage(msgId);
     if (!m || m->FolderId() != folderId_) return E_INVALIDARG;
     DeleteStoredMessage(s, msgId, permanent != 0);
+    s.PluginChanged("plug-in deleted message #" + std::to_string(msgId));
     return S_OK;
   });
 }

@@ -424,7 +424,11 @@ HRESULT MessageObj::MoveToFolder(LONG folderId, oeapi::IOEMessage** moved) {
   return OnMessage(Line("IOEMessage.MoveToFolder", folderId), [&](SimulatorState& s, const StoredMessage& m) {
     if (!s.store().FindFolder(folderId) || folderId == Store::kRootId) return E_INVALIDARG;
     const int id = m.Id();
-    if (m.FolderId() != folderId) s.store().MoveMessage(id, folderId);
+    if (m.FolderId() != folderId) {
+      s.store().MoveMessage(id, folderId);
+      s.PluginChanged("plug-in moved message #" + std::to_string(id) + " to folder " +
+                      std::to_string(folderId));
+    }
     *moved = qp::com::Make<MessageObj>(link_, id).detach();
     return S_OK;
   });
@@ -467,20 +471,23 @@ HRESULT MessageObj::IsDownloaded(LONG* result) {
 
 HRESULT MessageObj::Delete(LONG permanent) {
   return OnMessage(Line("IOEMessage.Delete", permanent), [&](SimulatorState& s, const StoredMessage& m) {
-    DeleteStoredMessage(s, m.Id(), permanent != 0);
+    const int id = m.Id();
+    DeleteStoredMessage(s, id, permanent != 0);
+    s.PluginChanged("plug-in deleted message #" + std::to_string(id));
     return S_OK;
   });
 }
 
 HRESULT MessageObj::CloneToFolder(LONG folderId, oeapi::IOEMessage** copy) {
   if (!ClearOut(copy)) return E_POINTER;
-  return OnMessage(Line("IOEMessage.CloneToFolder", folderId),
-                   [&](SimulatorState& s, const StoredMessage& m) {
-                     if (!s.store().FindFolder(folderId) || folderId == Store::kRootId) return E_INVALIDARG;
-                     const int id = s.store().CloneMessage(m.Id(), folderId);
-                     *copy = qp::com::Make<MessageObj>(link_, id).detach();
-                     return S_OK;
-                   });
+  return OnMessage(
+      Line("IOEMessage.CloneToFolder", folderId), [&](SimulatorState& s, const StoredMessage& m) {
+        if (!s.store().FindFolder(folderId) || folderId == Store::kRootId) return E_INVALIDARG;
+        const int id = s.store().CloneMessage(m.Id(), folderId);
+        s.PluginChanged("plug-in copied message #" + std::to_string(m.Id()) + " to #" + std::to_string(id));
+        *copy = qp::com::Make<MessageObj>(link_, id).detach();
+        return S_OK;
+      });
 }
 
 HRESULT MessageObj::Commit() {

@@ -66,6 +66,10 @@ std::size_t Simulator::MainObjectCount() const {
   return state_->MainObjects().size();
 }
 
+void Simulator::SetPluginChangeLog(std::function<void(const std::string& line)> log) {
+  state_->SetPluginChangeLog(std::move(log));
+}
+
 std::size_t Simulator::HandedOutObjectCount() const {
   return state_->HandedOutObjectCount();
 }
@@ -188,6 +192,14 @@ void Simulator::RenameFolder(int folderId, std::u16string name) {
 
 void Simulator::MoveFolder(int folderId, int newParentId) {
   store_->MoveFolder(folderId, newParentId);
+  state_->DeliverPending();
+}
+
+void Simulator::RaiseEvent(bool folderManager, DISPID dispid, std::vector<long> args) {
+  if (folderManager)
+    state_->FireFolderManagers(dispid, "RaisedEvent", std::move(args));
+  else
+    state_->FireMain(dispid, "RaisedEvent", std::move(args));
   state_->DeliverPending();
 }
 

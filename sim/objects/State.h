@@ -121,6 +121,10 @@ class SimulatorState {
   void RegisterClassObjects();
   void RevokeClassObjects();
   std::size_t HandedOutObjectCount() const;  // as Simulator's
+  void SetPluginChangeLog(std::function<void(const std::string&)> log) { pluginChangeLog_ = std::move(log); }
+  void PluginChanged(const std::string& line) {
+    if (pluginChangeLog_) pluginChangeLog_(line);
+  }
 
   long NewId() { return nextId_++; }
   long NewObjectId() { return nextObjectId_++; }
@@ -214,6 +218,7 @@ class SimulatorState {
   Simulator& sim_;
   LinkPtr link_;
   std::vector<DWORD> classCookies_;
+  std::function<void(const std::string&)> pluginChangeLog_;
 
   std::vector<ApiObj*> mainObjects_;
   std::vector<InitObj*> initObjects_;

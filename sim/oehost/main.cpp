@@ -26,7 +26,7 @@ constexpr int kExitScriptError = 2;
 const char* kUsage =
     "usage: oehost [--as msimn|winmail|OTHER.exe] [--store FILE] [--eml DIR] [--script FILE | "
     "--interactive]\n"
-    "              [--registry FILE]\n"
+    "              [--registry FILE] [--registry-changes]\n"
     "  --as        the host process: msimn (Outlook Express, the default), winmail (Windows Mail) or any\n"
     "              other executable name, which the plug-ins see as C:\\Program Files\\Other\\NAME\n"
     "  --store     the mail store (JSON) to start with (default: the five special folders, empty)\n"
@@ -37,11 +37,12 @@ const char* kUsage =
     "  --interactive  starts the host and takes script lines at a prompt, each followed by what it\n"
     "              changed; help lists the commands, quit or Ctrl+D ends\n"
     "  --registry  the registry file shared with regsvr32 and reg (default: WINSIM_REGISTRY)\n"
+    "  --registry-changes  at shutdown, names each registry key the run changed\n"
     "exit code: 0 when every expectation held, 1 when one failed, 2 for a bad script, store or argument\n";
 
 struct Arguments {
   std::optional<std::string> as, store, eml, script, registry;
-  bool interactive = false;
+  bool interactive = false, registryChanges = false;
 };
 
 std::optional<Arguments> Parse(int argc, char** argv) {
@@ -52,8 +53,8 @@ std::optional<Arguments> Parse(int argc, char** argv) {
       std::cout << kUsage;
       std::exit(0);
     }
-    if (arg == "--interactive") {
-      args.interactive = true;
+    if (arg == "--interactive" || arg == "--registry-changes") {
+      (arg == "--interactive" ? args.interactive : args.registryChanges) = true;
       continue;
     }
     std::optional<std::string>* slot = arg == "--as"         ? &args.as
@@ -153,6 +154,7 @@ int Run(const Arguments& args) {
   std::ostringstream hostLines;  // the interactive session prints them after each line
   sim::HostOptions options;
   options.processName = ProcessFileName();
+  options.reportRegistryChanges = args.registryChanges;
   options.echo = interactive ? static_cast<std::ostream*>(&hostLines) : &std::cout;
   sim::Host host(options);
   bool refusedEml = false;  // an unreadable .eml file: the others are imported, and the run exits 1

@@ -91,4 +91,74 @@ TEST_F(SessionCheckTest, ACleanSessionPassesAndEachBrokenInvariantIsNamed) {
   }
 }
 
+// The add-in's invariants, against a run of the add-in itself: the command by menu with its window closed,
+// by button with its window sent.
+TEST_F(SessionCheckTest, TheAddinsCleanRunPassesAndEachHarmToItsCopiesOrTheRegistryIsNamed) {
+  const fs::path registered = how_.dir / "addin.reg";
+  const std::string command = "WINSIM_REGISTRY='" + registered.string() + "' '" +
+                              (how_.oehost.parent_path() / "regsvr32").string() + "' /s '" +
+                              (how_.oehost.parent_path() / "QuillpostOE.so").string() + "' >/dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  scenarios::Session session;
+  session.sends = true;
+  session.script =
+      std::string("start\nwait 400\necho \"") + scenarios::kBeforeMark +
+      "\"\nselect folder \"Inbox\"\nshow messages\necho \"" + scenarios::kSessionMark +
+      "\"\nselect message #1\nclick menu \"Message/Quillpost...     Ctrl+S\"\nwait 200\nclose window 1\n"
+      "select message #1\nclick button \"Quillpost...\"\nwait 200\nsend window 2\necho \"" +
+      scenarios::kAfterMark +
+      "\"\nselect folder \"Inbox\"\nshow messages\nselect folder \"Sent Items\"\nshow messages\n"
+      "select folder \"Projects\"\nshow messages\nselect folder \"Archive\"\nshow messages\n"
+      "show folders\nshutdown\n";
+  fs::copy_file(registered, how_.dir / "r.reg", fs::copy_options::overwrite_existing);
+  const Outcome clean = scenarios::RunOehost(how_, how_.dir / "r.reg", session.script, "addin");
+  ASSERT_NE(clean.out.find("host: plug-in deleted message #6\n"), std::string::npos) << clean.out;
+  ASSERT_EQ(scenarios::Check(session, clean), std::vector<std::string>{}) << clean.out;
+
+  // Each row puts a line into the output (before `at`, the first line that starts so) or takes one out.
+  struct Row {
+    const char* what;
+    const char* at;
+    const char* insert;
+    const char* remove;
+    const char* named;
+  };
+  const Row rows[] = {
+      {"a user's message deleted", "host: window 1 closed", "host: plug-in deleted message #2\n", "",
+       "deleted message #2 at \"close window 1\": it is no copy of its own"},
+      {"a copy deleted with no window closed", "> wait 200", "host: plug-in deleted message #6\n",
+       "host: plug-in deleted message #6\n", "no window closed unsent then"},
+      {"a sent copy deleted", "> echo \"@@ after",
+       "> close window 2\nhost: window 2 closed\nhost: plug-in deleted message #7\n", "",
+       "the copy was sent"},
+      {"a message moved", "host: window 1 closed", "host: plug-in moved message #1 to folder 5\n", "",
+       "moved message #1"},
+      {"a copy left with no window", "> select folder \"Sent Items\"",
+       "    #6 \"Quarterly report\" from \"Ann Smith <ann@example.com>\"\n",
+       "host: plug-in deleted message #6\n", "copies left in their folders (first #6) with 0 windows open"},
+      {"a foreign key", "host: shut down", "host: registry key added: HKEY_CURRENT_USER\\Software\\Other\n",
+       "", "Software\\Other"},
+      {"values on the way to our key", "host: shut down",
+       "host: registry key changed: HKEY_CURRENT_USER\\Software\\Zebworks\n", "",
+       "changed: HKEY_CURRENT_USER\\Software\\Zebworks"},
+      {"objects held", "host: shut down",
+       "host: 2 OEAPI objects still held after the plug-ins were released\n", "",
+       "2 OEAPI objects still held"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Outcome spoilt = clean;
+    if (*row.remove) {
+      const size_t gone = spoilt.out.find(row.remove);
+      ASSERT_NE(gone, std::string::npos);
+      spoilt.out.erase(gone, std::string(row.remove).size());
+    }
+    size_t at = spoilt.out.find(std::string("\n") + row.at);
+    ASSERT_NE(at, std::string::npos);
+    spoilt.out.insert(at + 1, row.insert);
+    const std::vector<std::string> problems = scenarios::Check(session, spoilt);
+    EXPECT_TRUE(Names(problems, row.named)) << ::testing::PrintToString(problems) << "\n" << spoilt.out;
+  }
+}
+
 }  // namespace

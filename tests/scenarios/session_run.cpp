@@ -30,8 +30,9 @@ Outcome RunOehost(const OehostRun& how, const fs::path& registry, const std::str
   const fs::path base = how.dir / name;
   std::ofstream(base.string() + ".oeh") << script;
   const std::string command = "WINSIM_REGISTRY=" + Sq(registry) + " " + how.wrap + " " + Sq(how.oehost) +
-                              " --store " + Sq(how.store) + " --script " + Sq(base.string() + ".oeh") + " >" +
-                              Sq(base.string() + ".out") + " 2>" + Sq(base.string() + ".err");
+                              " --registry-changes --store " + Sq(how.store) + " --script " +
+                              Sq(base.string() + ".oeh") + " >" + Sq(base.string() + ".out") + " 2>" +
+                              Sq(base.string() + ".err");
   const int status = std::system(command.c_str());
   Outcome o;
   o.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -159,6 +159,17 @@ TEST(StoreTest, BadOperationsChangeNothing) {
   EXPECT_EQ(store.FindFolder(a)->parent, Store::kRootId);
 }
 
+// 0 is no message's id, though the index marks its free entries with it.
+TEST(StoreTest, IdZeroFindsNoMessage) {
+  Store store = LoadStoreFile(kSamples + "/store.json");
+  const std::size_t count = store.MessageCount();
+  EXPECT_FALSE(store.FindMessage(0));
+  EXPECT_THROW(store.RemoveMessage(0), StoreError);
+  EXPECT_THROW(store.SetState(0, kStateUnsent), StoreError);
+  EXPECT_EQ(store.MessageCount(), count);
+  EXPECT_EQ(store.FindMessage(1)->State(), 0);
+}
+
 TEST(StoreTest, NormalizedSubjectDropsReplyPrefixes) {
   EXPECT_EQ(NormalizeSubject(u"Re: RE: Fwd: Hello"), u"Hello");
   EXPECT_EQ(NormalizeSubject(u"Hello"), u"Hello");

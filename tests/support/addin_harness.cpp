@@ -5,12 +5,13 @@
 
 #include <algorithm>
 #include <cctype>
-#include <sstream>
 #include <utility>
 
 #include "quillpost/QuillpostOE_IMPL.h"
 #include "quillpost/qpClasses.h"
+#include "quillpost/uConsts.h"
 #include "sim/host/HostWindows.h"
+#include "sim/host/RegistryChanges.h"
 #include "winsim/control.h"
 
 namespace qp::harness {
@@ -27,35 +28,20 @@ std::string Lower(std::string text) {
   return text;
 }
 
-// Key -> its value lines, as DumpRegistry writes them.
-std::map<std::string, std::string> RegistryKeys() {
-  std::map<std::string, std::string> keys;
-  std::istringstream in(winsim::control::DumpRegistry());
-  std::string line, key;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.size() > 2 && line.front() == '[' && line.back() == ']') {
-      key = line.substr(1, line.size() - 2);
-      keys[key];
-    } else if (!key.empty() && !line.empty()) {
-      keys[key] += line + "\n";
-    }
-  }
-  return keys;
-}
-
 // Whether `key` is `root` or below it.
 bool Within(const std::string& key, const std::string& root) {
   return key == root ||
          (key.size() > root.size() && key.compare(0, root.size(), root) == 0 && key[root.size()] == '\\');
 }
 
-// Our keys and below; the keys on the way to ours too, as long as they hold no values.
-bool Ours(const std::string& key, const std::string& values, const std::vector<std::string>& roots) {
-  const std::string lower = Lower(key);
+// A change in our keys, or of a key on the way to ours that holds no values.
+bool Ours(const sim::RegistryKeyChange& change, const std::vector<std::string>& roots) {
+  const std::string key = Lower(change.key);
   for (const std::string& root : roots) {
     const std::string r = Lower(root);
-    if (Within(lower, r) || (values.empty() && Within(r, lower))) return true;
+    if (Within(key, r) ||
+        (!change.hasValues && change.kind != sim::RegistryKeyChange::Changed && Within(r, key)))
+      return true;
   }
   return false;
 }
@@ -99,6 +85,16 @@ AddinHarness::AddinHarness(HarnessOptions options) : options_(std::move(options)
   winsim::control::Reset();
   winsim::control::SetRegistryFile("");
   comInitialised_ = SUCCEEDED(CoInitialize(nullptr));
+  if (!options_.firstStart) {
+    HKEY key = nullptr;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, quillpost::kOptionsKeyPath, 0, nullptr, 0, KEY_WRITE, nullptr,
+                        &key, nullptr) == ERROR_SUCCESS) {
+      const DWORD one = 1;
+      RegSetValueExA(key, quillpost::kStartModeValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one),
+                     sizeof one);
+      RegCloseKey(key);
+    }
+  }
   simulator_ = std::make_unique<sim::Simulator>();
   if (!options_.storePath.empty()) simulator_->LoadStore(options_.storePath);
   simulator_->RegisterClassObjects();
@@ -138,6 +134,7 @@ template <class F>
 auto AddinHarness::Step(const std::string& name, F&& action) {
   ++step_;
   stepName_ = name;
+  history_.push_back(name);
   deletedOnPurpose_.clear();
   addedOnPurpose_.clear();
   closedUnsent_ = 0;
@@ -159,8 +156,7 @@ void AddinHarness::Start() {
   user_.clear();
   for (const auto& [id, folder] : simulator_->GetStore().Folders())
     for (int msgId : folder.messages) Snapshot(msgId);
-  for (auto& [key, values] : RegistryKeys())
-    if (!Ours(key, values, options_.ownKeys)) registryBefore_[key] = std::move(values);
+  registryBefore_ = winsim::control::DumpRegistry();
   module_ = vcl::Create<quillpost::TAddInModule>(nullptr);
   module_->DoInitOEAPI();
   windows_->Show();
@@ -174,6 +170,7 @@ void AddinHarness::Stop() {
   if (!module_ || stopped_) return;
   stopped_ = true;
   stepName_ = "stop";
+  history_.push_back(stepName_);
   ++step_;
   deletedOnPurpose_.clear();
   addedOnPurpose_.clear();
@@ -278,7 +275,11 @@ bool AddinHarness::Send(long msgWndId) {
     // What was sent is the user's now, a copy too.
     const auto& sentIds = simulator_->SentMessages();
     for (std::size_t i = sentBefore; i < sentIds.size(); ++i) addedOnPurpose_.insert(sentIds[i]);
-    if (window && window->msgId) addedOnPurpose_.insert(window->msgId);
+    // A host without Sent Items drops what it sent.
+    if (window && window->msgId) {
+      addedOnPurpose_.insert(window->msgId);
+      deletedOnPurpose_.insert(window->msgId);
+    }
     return true;
   });
 }
@@ -340,6 +341,36 @@ bool AddinHarness::DeleteFolder(int folderId) {
 void AddinHarness::Run(DWORD ms) {
   Step("run " + std::to_string(ms) + " ms", [&] {
     winsim::control::RunFor(ms);
+    return true;
+  });
+}
+
+void AddinHarness::Key(HWND focus, UINT vk, bool ctrl, bool shift, bool alt, int repeats) {
+  std::vector<UINT> modifiers;
+  if (ctrl) modifiers.push_back(VK_CONTROL);
+  if (shift) modifiers.push_back(VK_SHIFT);
+  if (alt) modifiers.push_back(VK_MENU);
+  const std::string name = std::string("key ") + (ctrl ? "Ctrl+" : "") + (shift ? "Shift+" : "") +
+                           (alt ? "Alt+" : "") + std::to_string(vk) +
+                           (repeats ? " repeated " + std::to_string(repeats) : "") + " in " +
+                           windows_->NameOf(focus);
+  Step(name, [&] {
+    if (focus) SetFocus(focus);
+    for (UINT m : modifiers) winsim::control::KeyDown(m);
+    // A key down while it is down is an auto-repeat.
+    for (int i = 0; i <= repeats; ++i) winsim::control::KeyDown(vk);
+    winsim::control::KeyUp(vk);
+    for (auto m = modifiers.rbegin(); m != modifiers.rend(); ++m) winsim::control::KeyUp(*m);
+    return true;
+  });
+}
+
+void AddinHarness::RaiseEvent(bool folderManager, DISPID dispid, const std::vector<long>& args) {
+  std::string name = std::string("raise ") + (folderManager ? "folder-manager" : "main") + " event " +
+                     std::to_string(dispid) + " (";
+  for (long a : args) name += " " + std::to_string(a);
+  Step(name + " )", [&] {
+    simulator_->RaiseEvent(folderManager, dispid, args);
     return true;
   });
 }
@@ -440,19 +471,12 @@ void AddinHarness::CheckRecords(std::vector<std::string>& out) {
 }
 
 void AddinHarness::CheckRegistry(std::vector<std::string>& out) {
-  std::map<std::string, std::string> now;
-  for (auto& [key, values] : RegistryKeys())
-    if (!Ours(key, values, options_.ownKeys)) now[key] = std::move(values);
+  std::string now = winsim::control::DumpRegistry();
   if (now == registryBefore_) return;
-  for (const auto& [key, values] : now) {
-    const auto before = registryBefore_.find(key);
-    if (before == registryBefore_.end())
-      Report(out, "registry key added outside ours: " + key);
-    else if (before->second != values)
-      Report(out, "registry key changed outside ours: " + key);
-  }
-  for (const auto& [key, values] : registryBefore_)
-    if (!now.count(key)) Report(out, "registry key removed outside ours: " + key);
+  for (const sim::RegistryKeyChange& change : sim::RegistryKeyChanges(registryBefore_, now))
+    if (!Ours(change, options_.ownKeys))
+      Report(out, std::string("registry key ") + sim::KindName(change.kind) + " outside ours: " + change.key);
+  // Each change is reported once.
   registryBefore_ = std::move(now);
 }
 

@@ -51,6 +51,8 @@ struct HarnessOptions {
   DWORD contentDelay = 300;                   // until the main window shows its content
   // Registry keys (and their sub-keys) the add-in may change, as DumpRegistry writes them.
   std::vector<std::string> ownKeys = {"HKEY_CURRENT_USER\\Software\\Zebworks\\Quillpost for Outlook Express"};
+  // False: the add-in has started before (its marker is in the registry), so no about box.
+  bool firstStart = true;
   // Milliseconds the host runs at the end of every action.
   DWORD stepTime = 10;
 };
@@ -89,6 +91,11 @@ class AddinHarness {
   bool MoveFolder(int folderId, int newParentId);
   bool DeleteFolder(int folderId);  // with its sub-folders and messages
   void Run(DWORD ms);
+  // A key pressed (with the modifiers asked, held for `repeats` auto-repeats) while `focus` has the focus.
+  void Key(HWND focus, UINT vk, bool ctrl, bool shift, bool alt, int repeats = 0);
+  // An OEAPI event with any arguments (Simulator::RaiseEvent). It must not report a change the invariants
+  // would take for harm: a window closed or sent that is still open, a message gone that is there.
+  void RaiseEvent(bool folderManager, DISPID dispid, const std::vector<long>& args);
 
   // What the invariants found so far, oldest first; empty when all held.
   const std::vector<std::string>& Problems() const { return problems_; }
@@ -104,6 +111,8 @@ class AddinHarness {
   sim::HostWindows& Host() { return *windows_; }
   quillpost::TAddInModule* Module();  // null before Start and after Stop
   int Steps() const { return step_; }
+  // Every step's name, in order.
+  const std::vector<std::string>& History() const { return history_; }
 
  private:
   struct Counts {
@@ -133,9 +142,10 @@ class AddinHarness {
   std::string stepName_ = "start";
   int step_ = 0;
 
-  std::map<std::string, std::string> registryBefore_;  // key -> its values, outside our keys
+  std::string registryBefore_;  // as DumpRegistry wrote it at the last check
   Counts before_;
   std::vector<std::string> problems_;
+  std::vector<std::string> history_;
 };
 
 }  // namespace qp::harness

@@ -281,6 +281,22 @@ LRESULT CALLBACK SubclassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
   return CallWindowProcA(originalProc, hwnd, msg, wParam, lParam);
 }
 
+// A class's atom is free again once the class is gone: a long-lived process never runs out of them.
+TEST_F(DesktopTest, AtomsOfUnregisteredClassesAreReused) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = PlainProc;
+  wc.lpszClassName = "QpAgain";
+  ASSERT_NE(RegisterClassA(&wc), 0);
+  for (int i = 0; i < 0x4000 + 10; ++i) {
+    ASSERT_TRUE(UnregisterClassA("QpAgain", nullptr)) << i;
+    const ATOM atom = RegisterClassA(&wc);
+    ASSERT_GE(atom, 0xC000) << i;
+    HWND w = Top("", WS_OVERLAPPED, nullptr, reinterpret_cast<LPCSTR>(static_cast<uintptr_t>(atom)));
+    ASSERT_NE(w, nullptr) << i;
+    DestroyWindow(w);
+  }
+}
+
 TEST_F(DesktopTest, TextClassNameAndWindowLongs) {
   Register("QpExtra", PlainProc, 2 * sizeof(LONG_PTR));
   HWND w = Top("Caption", WS_OVERLAPPED, nullptr, "QpExtra");

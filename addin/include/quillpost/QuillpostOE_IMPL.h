@@ -53,7 +53,8 @@ class TAddInModule : public zeb::TzebOECOMAddInModule {
   // Ctrl+S while the message list has the focus runs the command and keeps the key from the host.
   void zebOEKeyDown(vcl::TObject* Sender, zeb::TzebOEKeyInfo& KeyInfo);
 
-  // Copies the first selected message into its folder and has the host open the copy.
+  // Copies the first selected message into its folder and has the host open the copy; nothing while the
+  // host is still to open the last copy.
   void SendSelectedAgain();
   // The main window's message list view; 0 when any window on the way is missing.
   HWND FindMessageListView() const;
@@ -62,7 +63,7 @@ class TAddInModule : public zeb::TzebOECOMAddInModule {
 
  private:
   HWND MainWindow() const;
-  // Deletes the record's copy from its folder.
+  // Deletes the record's copy from its folder while it is unsent: a copy sent from another window stays.
   void DeleteCopy(const TQuillpostMailProperty& entry);
   // Frees a record (nothing for nullptr), and forgets it as the pending one.
   void Forget(TQuillpostMailProperty* entry);

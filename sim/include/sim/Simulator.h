@@ -4,6 +4,7 @@
 #include <winapi.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -109,6 +110,9 @@ class Simulator {
   std::size_t MainObjectCount() const;
   // OEAPI objects someone other than the simulator holds: 0 once the plug-in released all it was given.
   std::size_t HandedOutObjectCount() const;
+  // What the plug-in's own calls do to the stored messages, one line each: "plug-in copied message #A to
+  // #B", "plug-in moved message #A to folder F", "plug-in deleted message #A". Empty: not told.
+  void SetPluginChangeLog(std::function<void(const std::string& line)> log);
   // Database and selection notifications caused by the plug-in's own calls are delivered after the call in
   // progress; every action below ends by delivering them. A host loop may deliver them itself.
   void DeliverPendingEvents();
@@ -134,6 +138,9 @@ class Simulator {
   // The same clicks by the item's or button's id (a real menu's or toolbar's command).
   bool ClickMenuItemById(long itemId, long msgWndId = 0);
   bool ClickToolbarButtonById(long buttonId, long msgWndId = 0);
+  // An event of IOEAPIObj (or of IOEFolderManager) with any arguments, as a host that reports what did not
+  // happen, or ids it never gave, would raise it.
+  void RaiseEvent(bool folderManager, DISPID dispid, std::vector<long> args);
   int ReceiveMessage(int folderId, Message message);  // OnDatabaseChange 0x101, OnNewMessage
   int CreateFolder(int parentId, std::u16string name);
   void RenameFolder(int folderId, std::u16string name);

@@ -8,6 +8,20 @@ using namespace winsim::desktop;
 
 namespace {
 
+// An atom no class holds, as Windows frees a class's atom when the class goes; 0 when all are taken.
+ATOM NewAtom(Desktop& d) {
+  constexpr unsigned kFirst = 0xC000, kCount = 0x10000 - kFirst;
+  for (unsigned tries = 0; tries < kCount; ++tries) {
+    const auto atom = static_cast<ATOM>(kFirst + (d.nextAtom - kFirst + tries) % kCount);
+    bool taken = false;
+    for (const auto& entry : d.classes) taken |= entry.second.atom == atom;
+    if (taken) continue;
+    d.nextAtom = static_cast<ATOM>(atom == 0xFFFF ? kFirst : atom + 1);
+    return atom;
+  }
+  return 0;
+}
+
 ATOM Register(UINT style, WNDPROC proc, int wndExtra, HINSTANCE instance, LPCSTR name) {
   if (!proc || !name || IsAtom(name) || !*name || wndExtra < 0) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -20,9 +34,14 @@ ATOM Register(UINT style, WNDPROC proc, int wndExtra, HINSTANCE instance, LPCSTR
     SetLastError(ERROR_CLASS_ALREADY_EXISTS);
     return 0;
   }
+  const ATOM atom = NewAtom(d);
+  if (!atom) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return 0;
+  }
   WindowClass& c = d.classes[key];
   c.name = name;
-  c.atom = d.nextAtom++;
+  c.atom = atom;
   c.style = style;
   c.proc = proc;
   c.wndExtra = wndExtra;
@@ -47,9 +66,11 @@ WindowClass* LookUpClass(Desktop& d, LPCSTR name) {
   if (it != d.classes.end()) return &it->second;
   WNDPROC system = SystemClassProc(key);
   if (!system) return nullptr;
+  const ATOM atom = NewAtom(d);
+  if (!atom) return nullptr;
   WindowClass& c = d.classes[key];
   c.name = key == "button" ? "Button" : "Static";
-  c.atom = d.nextAtom++;
+  c.atom = atom;
   c.style = CS_GLOBALCLASS;
   c.proc = system;
   return &c;

@@ -56,6 +56,7 @@ void ResetDesktop() {
   d.topLevel.clear();
   d.messageOnly.clear();
   d.classes.clear();
+  d.nextAtom = 0xC000;
   d.threads.clear();
   d.hooks.clear();
   d.timers.clear();

@@ -6,6 +6,7 @@
 
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "sim/Simulator.h"
@@ -18,6 +19,8 @@ struct HostOptions {
   std::string processName = "msimn.exe";  // decides the main window's caption
   DWORD contentDelay = HostWindows::kDefaultContentDelay;
   std::ostream* echo = nullptr;  // every output line is also written here as it comes
+  bool reportRegistryChanges =
+      false;  // at shutdown, the keys changed since start-up (where the platform tells)
 };
 
 class Host {
@@ -57,6 +60,7 @@ class Host {
   std::unique_ptr<Simulator> simulator_;
   std::unique_ptr<HostWindows> windows_;
   std::unique_ptr<PluginLoader> plugins_;
+  std::optional<std::string> registryAtStart_;  // before the plug-ins are loaded, where the platform gives it
   bool started_ = false;
   bool shutDown_ = false;
 };

@@ -34,6 +34,9 @@ bool SetRegistryFile(const std::string& path);
 // Why the registry's file cannot be used (it names the file and line), or nothing.
 std::optional<std::string> RegistryLoadError();
 
+// The whole registry as a "Windows Registry Editor Version 5.00" text; nothing when the platform cannot
+// give it.
+std::optional<std::string> RegistryText();
 // The answer for the next message box; false when dialogs cannot be answered in advance.
 bool QueueDialogAnswer(int answer);
 std::vector<DialogRecord> Dialogs();
