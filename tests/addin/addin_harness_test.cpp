@@ -135,4 +135,16 @@ TEST(AddinHarnessTest, AnOEAPIObjectHeldPastShutdownIsReported) {
   folder.reset();
 }
 
+TEST(AddinHarnessTest, ARegistryKeyLeftOpenIsReported) {
+  AddinHarness h;
+  h.Start();
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Zebworks\\Quillpost for Outlook Express", 0,
+                            nullptr, 0, KEY_READ, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  h.Stop();
+  EXPECT_THAT(Joined(h.Problems()), HasSubstr("open registry keys: "));
+  RegCloseKey(key);
+}
+
 }  // namespace

@@ -127,6 +127,7 @@ AddinHarness::Counts AddinHarness::Now() const {
   c.timers = winsim::control::TimerCount();
   c.pictures = winsim::control::LivePictureCount();
   c.files = winsim::control::OpenFileCount();
+  c.keys = winsim::control::OpenRegistryKeyCount();
   return c;
 }
 
@@ -197,6 +198,7 @@ void AddinHarness::Stop() {
   compare("timers", before_.timers, now.timers);
   compare("pictures", before_.pictures, now.pictures);
   compare("open files", before_.files, now.files);
+  compare("open registry keys", before_.keys, now.keys);
   problems_.insert(problems_.end(), found.begin(), found.end());
 }
 

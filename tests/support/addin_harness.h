@@ -116,7 +116,7 @@ class AddinHarness {
 
  private:
   struct Counts {
-    std::size_t windows = 0, timers = 0, pictures = 0, files = 0;
+    std::size_t windows = 0, timers = 0, pictures = 0, files = 0, keys = 0;
   };
   template <class F>
   auto Step(const std::string& name, F&& action);
