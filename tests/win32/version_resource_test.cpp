@@ -66,19 +66,23 @@ TEST_F(VersionResourceTest, FilesWithoutAStampOrMissingAnswerNothing) {
   }
 }
 
-// Big files are read a piece at a time; a stamp is found wherever it lies, across a piece's end too.
+// Big files are read a piece at a time; a stamp is found wherever it lies, across a piece's end too. Where a
+// file's stamp was is remembered, never what it said: the same file written again answers its new version.
 TEST_F(VersionResourceTest, AStampIsFoundAnywhereInABigFile) {
   const std::filesystem::path path = std::filesystem::temp_directory_path() /
                                      ("qp-version-" + std::to_string(std::random_device{}()) + ".dll");
-  const winsim::VersionStamp stamp = winsim::MakeVersionStamp(1, 2, 3, 4);
   constexpr std::size_t kMiB = std::size_t{1} << 20;
-  for (const std::size_t offset : {std::size_t{0}, kMiB - 5, kMiB - sizeof stamp + 1, 3 * kMiB - 30}) {
+  constexpr std::size_t kStamp = sizeof(winsim::VersionStamp);
+  WORD build = 0;
+  for (const std::size_t offset :
+       {std::size_t{0}, std::size_t{0}, kMiB - 5, kMiB - kStamp + 1, 3 * kMiB - 30, 3 * kMiB - 30}) {
     SCOPED_TRACE(offset);
+    const winsim::VersionStamp stamp = winsim::MakeVersionStamp(1, 2, 3, ++build);
     {
-      std::string bytes(offset + sizeof stamp + 100, 'x');
+      std::string bytes(offset + kStamp + 100, 'x');
       // A tag without a valid block before it is passed over.
       if (offset >= 20) std::memcpy(bytes.data() + offset - 20, stamp.tag, sizeof stamp.tag);
-      std::memcpy(bytes.data() + offset, &stamp, sizeof stamp);
+      std::memcpy(bytes.data() + offset, &stamp, kStamp);
       std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     }
     const DWORD size = GetFileVersionInfoSizeA(path.string().c_str(), nullptr);
@@ -89,8 +93,11 @@ TEST_F(VersionResourceTest, AStampIsFoundAnywhereInABigFile) {
     UINT length = 0;
     ASSERT_TRUE(VerQueryValueA(data.data(), "\\", reinterpret_cast<LPVOID*>(&info), &length));
     EXPECT_EQ(info->dwFileVersionMS, (1u << 16) | 2u);
-    EXPECT_EQ(info->dwFileVersionLS, (3u << 16) | 4u);
+    EXPECT_EQ(info->dwFileVersionLS, (3u << 16) | build);
   }
+  // Written without a stamp: nothing, though one was there before.
+  std::ofstream(path, std::ios::binary) << std::string(3 * kMiB + 100, 'x');
+  EXPECT_EQ(GetFileVersionInfoSizeA(path.string().c_str(), nullptr), 0u);
   std::filesystem::remove(path);
 }
 
