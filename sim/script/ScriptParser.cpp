@@ -128,22 +128,47 @@ std::vector<std::string_view> Split(std::string_view text, char separator) {
   }
 }
 
+// The pieces of a text between separators, one after another, as Split gives them but without a list: every
+// lead of every row is tried against each line.
+class Pieces {
+ public:
+  Pieces(std::string_view text, char separator) : rest_(text), separator_(separator) {}
+  bool Next(std::string_view& piece) {
+    if (done_) return false;
+    const std::size_t at = rest_.find(separator_);
+    piece = rest_.substr(0, at);
+    if (at == std::string_view::npos)
+      done_ = true;
+    else
+      rest_.remove_prefix(at + 1);
+    return true;
+  }
+
+ private:
+  std::string_view rest_;
+  char separator_;
+  bool done_ = false;
+};
+
 // The row whose lead matches the most keywords at the parser's position; the lead is consumed.
 template <class Row>
 const Row* Choose(LineParser& p, std::span<const Row> rows, std::string_view* lead) {
   const Row* best = nullptr;
   std::size_t bestWords = 0;
-  for (const Row& row : rows)
-    for (std::string_view candidate : Split(row.leads, '|')) {
-      std::vector<std::string_view> words = Split(candidate, ' ');
+  for (const Row& row : rows) {
+    Pieces candidates(row.leads, '|');
+    for (std::string_view candidate; candidates.Next(candidate);) {
+      Pieces words(candidate, ' ');
+      std::size_t count = 0;
       bool all = true;
-      for (std::size_t i = 0; i < words.size() && all; ++i) all = p.PeekKeyword(std::string(words[i]), i);
-      if (all && words.size() > bestWords) {
+      for (std::string_view word; all && words.Next(word); ++count) all = p.PeekKeyword(word, count);
+      if (all && count > bestWords) {
         best = &row;
-        bestWords = words.size();
+        bestWords = count;
         *lead = candidate;
       }
     }
+  }
   for (std::size_t i = 0; best && i < bestWords; ++i) p.Next("a keyword");
   return best;
 }
