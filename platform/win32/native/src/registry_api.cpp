@@ -125,7 +125,7 @@ LONG CreateKey(HKEY base, const char16_t* subKey, REGSAM sam, PHKEY result, LPDW
           created.path.push_back(key->Name());
         }
         if (disposition) *disposition = creates ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
-        if (creates) edit.sections = KeySection(created.root, created.path);
+        if (creates && edit.backed) edit.sections = KeySection(created.root, created.path);
         return ERROR_SUCCESS;
       },
       [&] { *result = r.NewHandle(created.root, std::move(created.path), NormaliseAccess(sam)); });
@@ -150,7 +150,7 @@ LONG SetValue(HKEY h, const char16_t* name, DWORD type, std::vector<uint8_t> dat
   return ChangeValues(h, ERROR_ACCESS_DENIED, [&](Target& t, Edit& edit) -> LONG {
     std::u16string valueName = name ? std::u16string(name) : std::u16string();
     t.key->SetValue(valueName, type, std::move(data));
-    edit.sections = ValueSection(t.root, t.path, *t.key->FindValue(valueName));
+    if (edit.backed) edit.sections = ValueSection(t.root, t.path, *t.key->FindValue(valueName));
     return ERROR_SUCCESS;
   });
 }
@@ -169,7 +169,7 @@ LONG DeleteValue(HKEY h, const char16_t* name) {
   return ChangeValues(h, ERROR_FILE_NOT_FOUND, [&](Target& t, Edit& edit) -> LONG {
     std::u16string_view valueName = name ? std::u16string_view(name) : std::u16string_view();
     if (!t.key->RemoveValue(valueName)) return ERROR_FILE_NOT_FOUND;
-    edit.sections = ValueDeletionSection(t.root, t.path, valueName);
+    if (edit.backed) edit.sections = ValueDeletionSection(t.root, t.path, valueName);
     return ERROR_SUCCESS;
   });
 }
@@ -194,7 +194,7 @@ LONG DeleteKey(HKEY base, const char16_t* subKey) {
           canonical.push_back(key->Name());
         }
         if (!key->Subkeys().empty()) return ERROR_ACCESS_DENIED;
-        edit.sections = KeyDeletionSection(t.root, canonical);
+        if (edit.backed) edit.sections = KeyDeletionSection(t.root, canonical);
         parent->RemoveSubkey(canonical.back());
         return ERROR_SUCCESS;
       },

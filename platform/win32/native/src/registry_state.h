@@ -28,6 +28,7 @@ struct Target {
 struct Edit {
   std::string sections;
   bool whole = false;
+  bool backed = true;  // false: no file, so no section need be formatted
 };
 
 class Registry {
@@ -63,6 +64,7 @@ class Registry {
     RegistryFile::Lock fileLock = file_.LockForChange();
     if (LONG rc = Sync(&fileLock)) return rc;
     Edit edit;
+    edit.backed = !file_.Path().empty();
     if (LONG rc = body(edit)) return rc;
     if (edit.whole || !edit.sections.empty()) {
       if (LONG rc = file_.Write(tree_, fileLock, edit.sections, edit.whole)) return rc;
