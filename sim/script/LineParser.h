@@ -40,6 +40,11 @@ class LineParser {
     ++pos_;
     return true;
   }
+  // The next token with its A-Z folded, when it is unquoted: what a keyword at this place must equal.
+  std::optional<std::string> PeekFolded() const {
+    if (AtEnd() || tokens_[pos_].quoted) return std::nullopt;
+    return AsciiLower(tokens_[pos_].text);
+  }
   bool PeekQuoted() const { return !AtEnd() && tokens_[pos_].quoted; }
   bool PeekKeyword(std::string_view keyword, std::size_t ahead = 0) const {
     return IsKeyword(pos_ + ahead, keyword);

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <fstream>
 #include <sstream>
+#include <unordered_map>
 
 #include "Commands.h"
 #include "sim/Keys.h"
@@ -128,45 +129,47 @@ std::vector<std::string_view> Split(std::string_view text, char separator) {
   }
 }
 
-// The pieces of a text between separators, one after another, as Split gives them but without a list: every
-// lead of every row is tried against each line.
-class Pieces {
- public:
-  Pieces(std::string_view text, char separator) : rest_(text), separator_(separator) {}
-  bool Next(std::string_view& piece) {
-    if (done_) return false;
-    const std::size_t at = rest_.find(separator_);
-    piece = rest_.substr(0, at);
-    if (at == std::string_view::npos)
-      done_ = true;
-    else
-      rest_.remove_prefix(at + 1);
-    return true;
-  }
-
- private:
-  std::string_view rest_;
-  char separator_;
-  bool done_ = false;
+// A lead of a row, split into its keywords once: the verb table is tried against every line.
+struct Lead {
+  std::size_t row;
+  std::string_view text;
+  std::vector<std::string_view> words;
 };
 
-// The row whose lead matches the most keywords at the parser's position; the lead is consumed.
+// The leads of a table by their first keyword, each list in table order. Each row type has one table.
+template <class Row>
+const std::unordered_map<std::string_view, std::vector<Lead>>& LeadsByFirstWord(std::span<const Row> rows) {
+  static const auto index = [&] {
+    std::unordered_map<std::string_view, std::vector<Lead>> built;
+    for (std::size_t row = 0; row < rows.size(); ++row)
+      for (std::string_view candidate : Split(rows[row].leads, '|')) {
+        std::vector<std::string_view> words = Split(candidate, ' ');
+        built[words.front()].push_back(Lead{row, candidate, std::move(words)});
+      }
+    return built;
+  }();
+  return index;
+}
+
+// The row whose lead matches the most keywords at the parser's position (the first such in the table); the
+// lead is consumed.
 template <class Row>
 const Row* Choose(LineParser& p, std::span<const Row> rows, std::string_view* lead) {
+  const std::optional<std::string> first = p.PeekFolded();
+  if (!first) return nullptr;
+  const auto& index = LeadsByFirstWord(rows);
+  const auto leads = index.find(*first);
+  if (leads == index.end()) return nullptr;
   const Row* best = nullptr;
   std::size_t bestWords = 0;
-  for (const Row& row : rows) {
-    Pieces candidates(row.leads, '|');
-    for (std::string_view candidate; candidates.Next(candidate);) {
-      Pieces words(candidate, ' ');
-      std::size_t count = 0;
-      bool all = true;
-      for (std::string_view word; all && words.Next(word); ++count) all = p.PeekKeyword(word, count);
-      if (all && count > bestWords) {
-        best = &row;
-        bestWords = count;
-        *lead = candidate;
-      }
+  for (const Lead& candidate : leads->second) {
+    bool all = true;
+    for (std::size_t i = 1; i < candidate.words.size() && all; ++i)
+      all = p.PeekKeyword(candidate.words[i], i);
+    if (all && candidate.words.size() > bestWords) {
+      best = &rows[candidate.row];
+      bestWords = candidate.words.size();
+      *lead = candidate.text;
     }
   }
   for (std::size_t i = 0; best && i < bestWords; ++i) p.Next("a keyword");
