@@ -369,9 +369,17 @@ bool ParseHexBytes(std::string_view s, std::vector<uint8_t>& out) {
 }
 
 struct Parser {
+  explicit Parser(Tree& into) : tree(into) {}
+
   Tree& tree;
   Key* current = nullptr;  // null: before the first section or inside a deleted one
   bool deleting = false;
+  // The last section's root, names and the key at each of its levels: a written tree names every key by
+  // its whole path, so that each section would otherwise walk its parent's path again. Forgotten at any
+  // deletion, which may remove those keys.
+  int lastRoot = -1;
+  std::vector<std::u16string> lastNames;
+  std::vector<Key*> lastKeys;
 
   std::optional<std::string> Section(std::string_view body) {
     deleting = !body.empty() && body.front() == '-';
@@ -395,9 +403,18 @@ struct Parser {
         if (key) key->RemoveSubkey(names.back());
       }
       current = nullptr;
+      lastRoot = -1;
       return std::nullopt;
     }
-    for (auto& name : names) key = key->AddSubkey(std::move(name));
+    size_t shared = 0;
+    if (lastRoot == *root)
+      while (shared < names.size() && shared < lastNames.size() && names[shared] == lastNames[shared])
+        ++shared;
+    lastKeys.resize(shared);
+    if (shared > 0) key = lastKeys.back();
+    for (size_t i = shared; i < names.size(); ++i) lastKeys.push_back(key = key->AddSubkey(names[i]));
+    lastRoot = *root;
+    lastNames = std::move(names);
     current = key;
     return std::nullopt;
   }
