@@ -1,5 +1,6 @@
 // Reading registry text whose keys come in reverse name order and whose values are deleted from the
-// front: the cost per line must not grow with the size of the key.
+// front, or whose keys nest deep with each level a section of its whole path (as written): the cost per
+// line must not grow with the size of the key or with the depth.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -62,6 +63,40 @@ void BM_ImportReverseOrderedText(benchmark::State& state) {
   state.SetComplexityN(count);
 }
 BENCHMARK(BM_ImportReverseOrderedText)->RangeMultiplier(8)->Range(1000, 64000)->Complexity();
+
+// A chain of keys `depth` levels deep, each level a section of its whole path, as a written tree has it.
+std::string DeepText(int depth, std::string& deepest) {
+  std::string text = "Windows Registry Editor Version 5.00\n\n";
+  deepest.clear();
+  for (int level = 0; level < depth; ++level) {
+    deepest += (level ? "\\k" : "k") + std::to_string(level % 10);
+    text += "[HKEY_CURRENT_USER\\" + deepest + "]\n\"v\"=\"x\"\n\n";
+  }
+  return text;
+}
+
+void BM_ImportDeepWrittenTree(benchmark::State& state) {
+  const int depth = static_cast<int>(state.range(0));
+  std::string deepest;
+  const std::string text = DeepText(depth, deepest);
+  winsim::control::Reset();
+  winsim::control::SetRegistryFile("");
+  for (auto _ : state) {
+    if (auto error = winsim::control::ImportRegistryText(text)) {
+      state.SkipWithError(error->c_str());
+      return;
+    }
+  }
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, deepest.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+    state.SkipWithError("the deepest key was not read");
+  else
+    RegCloseKey(key);
+  winsim::control::Reset();
+  state.SetItemsProcessed(state.iterations() * depth);
+  state.SetComplexityN(depth);
+}
+BENCHMARK(BM_ImportDeepWrittenTree)->RangeMultiplier(2)->Range(64, 512)->Complexity();
 
 }  // namespace
 

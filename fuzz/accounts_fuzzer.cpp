@@ -29,7 +29,11 @@ std::u16string Utf16(const uint8_t* data, size_t size) {
 
 struct Env {
   Env() : model(true) {
-    root = std::filesystem::temp_directory_path() / ("qp-fuzz-accounts-" + std::to_string(getpid()));
+    // The account file is written for every input: in memory when the system has a memory file system.
+    const std::filesystem::path shm = "/dev/shm";
+    std::error_code error;
+    root = (std::filesystem::is_directory(shm, error) ? shm : std::filesystem::temp_directory_path()) /
+           ("qp-fuzz-accounts-" + std::to_string(getpid()));
     files = root / "Users/User/AppData/Local/Microsoft/Windows Mail/Local Folders";
     std::filesystem::create_directories(files);
     winsim::control::SetFileSystemRoot(root.string());
@@ -64,24 +68,32 @@ std::size_t SetValues(const uint8_t* data, size_t size) {
   static const std::string kOwn = "Identities\\{2E9D0C60-5D3A-4C8E-9B1F-6A7E2B9C4D10}\\" + kManager;
   static const char16_t* const kNames[] = {u"Default Mail Account", u"Account Name", u"SMTP Email Address",
                                            u"SMTP Display Name", u"Other"};
+  // Each of the ten keys a record can name is created once, at its first record (creating a key that is
+  // there changes nothing), and closed at the end: the paths are long and records many.
+  HKEY keys[10] = {};
   std::size_t longest = 0;
   for (size_t i = 0; i + 4 <= size;) {
     const uint8_t where = data[i], name = data[i + 1], length = data[i + 3];
     const DWORD type = data[i + 2];
     i += 4;
     const size_t bytes = std::min<size_t>(length, size - i);
-    const std::string base = where & 1 ? kOwn : kManager;
-    const std::string path = where & 2 ? base + "\\Accounts\\" + std::to_string((where >> 2) % 4) : base;
-    HKEY key = nullptr;
-    if (RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                        nullptr) == ERROR_SUCCESS) {
+    const int account = where & 2 ? 1 + (where >> 2) % 4 : 0;
+    HKEY& key = keys[(where & 1) * 5 + account];
+    if (!key) {
+      const std::string base = where & 1 ? kOwn : kManager;
+      const std::string path = account ? base + "\\Accounts\\" + std::to_string(account - 1) : base;
+      if (RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                          nullptr) != ERROR_SUCCESS)
+        key = nullptr;
+    }
+    if (key)
       RegSetValueExW(key, reinterpret_cast<const WCHAR*>(kNames[name % 5]), 0, type, data + i,
                      static_cast<DWORD>(bytes));
-      RegCloseKey(key);
-    }
     longest = std::max(longest, bytes);
     i += bytes;
   }
+  for (HKEY key : keys)
+    if (key) RegCloseKey(key);
   return longest / 2 + 1;
 }
 
@@ -148,7 +160,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   if (winsim::control::OpenFileCount() != 0) Fail("an account file left open");
-  // A journal that grows would make every input look like a leak to libFuzzer.
+  // Memory that grows from one input to the next (the journal, this input's keys) makes libFuzzer run the
+  // input again to look for a leak: each input frees what it made.
   env.model.simulator->GetJournal().Clear();
+  winsim::control::ClearRegistry();
   return 0;
 }

@@ -34,7 +34,11 @@ TzebOERecipients::TzebOERecipients(TzebOEApplication* OEApplication, TzebOEMailI
     : oeApplication_(OEApplication), item_(Item) {}
 
 TzebOERecipients::~TzebOERecipients() {
-  while (!list_.empty()) list_.front()->Free();
+  // Each recipient would search the list to leave it (quadratic in a long list): they leave it at once.
+  std::vector<TzebOERecipient*> list;
+  list.swap(list_);
+  for (TzebOERecipient* recipient : list) recipient->recipients_ = nullptr;
+  for (TzebOERecipient* recipient : list) recipient->Free();
   oeApplication_ = nullptr;
   item_ = nullptr;
 }

@@ -326,12 +326,26 @@ int StoredMessage::Navigate(int handle, int location) const {
     }
     case 4:
     case 5: {
-      if (!part.Parent()) return 0;
-      const std::vector<int> siblings = Part(part.Parent()).Children();
-      auto it = std::find(siblings.begin(), siblings.end(), handle);
-      if (it == siblings.end()) return 0;
-      if (location == 4) return (it + 1 == siblings.end()) ? 0 : *(it + 1);
-      return it == siblings.begin() ? 0 : *(it - 1);
+      // One pass over the parts instead of a list of the parent's children per step: a walk along a level
+      // steps through every sibling.
+      const int parent = part.Parent();
+      if (!parent || parent == handle || !Part(parent)) return 0;
+      Cursor c = PartsOf(blob_);
+      const auto count = static_cast<std::size_t>(c.Number());
+      const char* at = c.at;
+      int previous = 0;
+      bool passed = false;
+      for (std::size_t i = 0; i < count; ++i) {
+        const StoredPart p = NextPart(at, c.at, count);
+        if (p.Parent() != parent || p.Handle() == parent) continue;
+        if (passed) return p.Handle();
+        if (p.Handle() == handle) {
+          if (location == 5) return previous;
+          passed = true;
+        }
+        previous = p.Handle();
+      }
+      return 0;
     }
     default:
       return 0;

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sim/Text.h"
@@ -34,15 +35,19 @@ class LineParser {
 
   bool AtEnd() const { return pos_ >= tokens_.size(); }
   // The next token is this keyword (unquoted, any letter case); consumed when it is.
-  bool Accept(const std::string& keyword) {
-    if (AtEnd() || tokens_[pos_].quoted || AsciiLower(tokens_[pos_].text) != keyword) return false;
+  bool Accept(std::string_view keyword) {
+    if (!IsKeyword(pos_, keyword)) return false;
     ++pos_;
     return true;
   }
+  // The next token with its A-Z folded, when it is unquoted: what a keyword at this place must equal.
+  std::optional<std::string> PeekFolded() const {
+    if (AtEnd() || tokens_[pos_].quoted) return std::nullopt;
+    return AsciiLower(tokens_[pos_].text);
+  }
   bool PeekQuoted() const { return !AtEnd() && tokens_[pos_].quoted; }
-  bool PeekKeyword(const std::string& keyword, std::size_t ahead = 0) const {
-    std::size_t at = pos_ + ahead;
-    return at < tokens_.size() && !tokens_[at].quoted && AsciiLower(tokens_[at].text) == keyword;
+  bool PeekKeyword(std::string_view keyword, std::size_t ahead = 0) const {
+    return IsKeyword(pos_ + ahead, keyword);
   }
   void Expect(const std::string& keyword, const std::string& what) {
     if (!Accept(keyword)) throw LineError{"expected \"" + keyword + "\" " + what + Found()};
@@ -121,6 +126,19 @@ class LineParser {
   }
 
  private:
+  // The token at `at` is this keyword: unquoted, equal once its A-Z are folded (compared in place, as every
+  // row of the verb table is tried against each line).
+  bool IsKeyword(std::size_t at, std::string_view keyword) const {
+    if (at >= tokens_.size() || tokens_[at].quoted) return false;
+    const std::string& text = tokens_[at].text;
+    if (text.size() != keyword.size()) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const char c = text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] + ('a' - 'A')) : text[i];
+      if (c != keyword[i]) return false;
+    }
+    return true;
+  }
+
   const std::string& line_;
   std::vector<Token> tokens_;
   std::size_t pos_ = 0;

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <fstream>
 #include <sstream>
+#include <unordered_map>
 
 #include "Commands.h"
 #include "sim/Keys.h"
@@ -128,22 +129,49 @@ std::vector<std::string_view> Split(std::string_view text, char separator) {
   }
 }
 
-// The row whose lead matches the most keywords at the parser's position; the lead is consumed.
+// A lead of a row, split into its keywords once: the verb table is tried against every line.
+struct Lead {
+  std::size_t row;
+  std::string_view text;
+  std::vector<std::string_view> words;
+};
+
+// The leads of a table by their first keyword, each list in table order. Each row type has one table.
+template <class Row>
+const std::unordered_map<std::string_view, std::vector<Lead>>& LeadsByFirstWord(std::span<const Row> rows) {
+  static const auto index = [&] {
+    std::unordered_map<std::string_view, std::vector<Lead>> built;
+    for (std::size_t row = 0; row < rows.size(); ++row)
+      for (std::string_view candidate : Split(rows[row].leads, '|')) {
+        std::vector<std::string_view> words = Split(candidate, ' ');
+        built[words.front()].push_back(Lead{row, candidate, std::move(words)});
+      }
+    return built;
+  }();
+  return index;
+}
+
+// The row whose lead matches the most keywords at the parser's position (the first such in the table); the
+// lead is consumed.
 template <class Row>
 const Row* Choose(LineParser& p, std::span<const Row> rows, std::string_view* lead) {
+  const std::optional<std::string> first = p.PeekFolded();
+  if (!first) return nullptr;
+  const auto& index = LeadsByFirstWord(rows);
+  const auto leads = index.find(*first);
+  if (leads == index.end()) return nullptr;
   const Row* best = nullptr;
   std::size_t bestWords = 0;
-  for (const Row& row : rows)
-    for (std::string_view candidate : Split(row.leads, '|')) {
-      std::vector<std::string_view> words = Split(candidate, ' ');
-      bool all = true;
-      for (std::size_t i = 0; i < words.size() && all; ++i) all = p.PeekKeyword(std::string(words[i]), i);
-      if (all && words.size() > bestWords) {
-        best = &row;
-        bestWords = words.size();
-        *lead = candidate;
-      }
+  for (const Lead& candidate : leads->second) {
+    bool all = true;
+    for (std::size_t i = 1; i < candidate.words.size() && all; ++i)
+      all = p.PeekKeyword(candidate.words[i], i);
+    if (all && candidate.words.size() > bestWords) {
+      best = &rows[candidate.row];
+      bestWords = candidate.words.size();
+      *lead = candidate.text;
     }
+  }
   for (std::size_t i = 0; best && i < bestWords; ++i) p.Next("a keyword");
   return best;
 }

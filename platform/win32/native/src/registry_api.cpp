@@ -123,7 +123,7 @@ LONG CreateKey(HKEY base, const char16_t* subKey, REGSAM sam, PHKEY result, LPDW
           created.path.push_back(created.key->Name());
         }
         if (disposition) *disposition = creates ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
-        if (creates) edit.sections = KeySection(created.root, created.path);
+        if (creates && edit.backed) edit.sections = KeySection(created.root, created.path);
         return ERROR_SUCCESS;
       },
       [&] {
@@ -152,7 +152,7 @@ LONG SetValue(HKEY h, const char16_t* name, DWORD type, std::vector<uint8_t> dat
   return ChangeValues(h, ERROR_ACCESS_DENIED, [&](Target& t, Edit& edit) -> LONG {
     std::u16string valueName = name ? std::u16string(name) : std::u16string();
     t.key->SetValue(valueName, type, std::move(data));
-    edit.sections = ValueSection(t.place.root, t.place.path, *t.key->FindValue(valueName));
+    if (edit.backed) edit.sections = ValueSection(t.place.root, t.place.path, *t.key->FindValue(valueName));
     return ERROR_SUCCESS;
   });
 }
@@ -171,7 +171,7 @@ LONG DeleteValue(HKEY h, const char16_t* name) {
   return ChangeValues(h, ERROR_FILE_NOT_FOUND, [&](Target& t, Edit& edit) -> LONG {
     std::u16string_view valueName = name ? std::u16string_view(name) : std::u16string_view();
     if (!t.key->RemoveValue(valueName)) return ERROR_FILE_NOT_FOUND;
-    edit.sections = ValueDeletionSection(t.place.root, t.place.path, valueName);
+    if (edit.backed) edit.sections = ValueDeletionSection(t.place.root, t.place.path, valueName);
     return ERROR_SUCCESS;
   });
 }
@@ -191,7 +191,7 @@ LONG DeleteKey(HKEY base, const char16_t* subKey) {
         if (place->path.empty() || r.Refused(t.root, below.path, *place, control::RegistryRefusal::Write))
           return ERROR_ACCESS_DENIED;
         if (!place->key->Subkeys().empty()) return ERROR_ACCESS_DENIED;
-        edit.sections = KeyDeletionSection(place->root, place->path);
+        if (edit.backed) edit.sections = KeyDeletionSection(place->root, place->path);
         r.Walk(place->root, {place->path.begin(), place->path.end() - 1})->RemoveSubkey(place->path.back());
         return ERROR_SUCCESS;
       },

@@ -55,6 +55,7 @@ const Value* ValueAt(const Target& t, size_t index);
 struct Edit {
   std::string sections;
   bool whole = false;
+  bool backed = true;  // false: no file, so no section need be formatted
 };
 
 class Registry {
@@ -90,6 +91,7 @@ class Registry {
     RegistryFile::Lock fileLock = file_.LockForChange();
     if (LONG rc = Sync(&fileLock)) return rc;
     Edit edit;
+    edit.backed = !file_.Path().empty();
     if (LONG rc = body(edit)) return rc;
     if (edit.whole || !edit.sections.empty()) {
       if (LONG rc = file_.Write(tree_, fileLock, edit.sections, edit.whole)) return rc;

@@ -369,9 +369,18 @@ bool ParseHexBytes(std::string_view s, std::vector<uint8_t>& out) {
 }
 
 struct Parser {
+  explicit Parser(Tree& into) : tree(into) {}
+
   Tree& tree;
   Key* current = nullptr;  // null: before the first section or inside a deleted one
   bool deleting = false;
+  // The last section's root, path, names and the key at each of its levels: a written tree names every key
+  // by its whole path, so that each section would otherwise convert and walk its parent's path again.
+  // Forgotten at any deletion, which may remove those keys.
+  int lastRoot = -1;
+  std::string lastPath;
+  std::vector<std::u16string> lastNames;
+  std::vector<Key*> lastKeys;
 
   std::optional<std::string> Section(std::string_view body) {
     deleting = !body.empty() && body.front() == '-';
@@ -379,9 +388,14 @@ struct Parser {
     size_t slash = body.find('\\');
     auto root = RootFromName(body.substr(0, slash));
     if (!root) return "unknown root key '" + std::string(body.substr(0, slash)) + "'";
-    auto names = slash == std::string_view::npos ? std::vector<std::u16string>{}
-                                                 : SplitPath(cp::Utf8ToWide(body.substr(slash + 1)));
-    if (names.size() > kMaxDepth)
+    const std::string_view path =
+        slash == std::string_view::npos ? std::string_view() : body.substr(slash + 1);
+    // A key below the last section's: only the names after its path are new (the text is split at a '\\',
+    // which no UTF-8 sequence holds).
+    const bool below = !deleting && lastRoot == *root && !lastPath.empty() && path.size() > lastPath.size() &&
+                       path[lastPath.size()] == '\\' && path.starts_with(lastPath);
+    auto names = SplitPath(cp::Utf8ToWide(below ? path.substr(lastPath.size() + 1) : path));
+    if ((below ? lastNames.size() : 0) + names.size() > kMaxDepth)
       return "key nested too deep (more than " + std::to_string(kMaxDepth) + " levels)";
     for (const auto& name : names)
       if (name.size() > kMaxKeyName)
@@ -401,9 +415,25 @@ struct Parser {
         if (key) key->RemoveSubkey(names.back());
       }
       current = nullptr;
+      lastRoot = -1;
       return std::nullopt;
     }
-    for (auto& name : names) key = key->AddSubkey(std::move(name));
+    if (!below) {
+      size_t shared = 0;
+      if (lastRoot == *root)
+        while (shared < names.size() && shared < lastNames.size() && names[shared] == lastNames[shared])
+          ++shared;
+      lastKeys.resize(shared);
+      lastNames.resize(shared);
+      names.erase(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(shared));
+    }
+    if (!lastKeys.empty()) key = lastKeys.back();
+    for (auto& name : names) {
+      lastKeys.push_back(key = key->AddSubkey(name));
+      lastNames.push_back(std::move(name));
+    }
+    lastRoot = *root;
+    lastPath = path;
     current = key;
     return std::nullopt;
   }
