@@ -82,8 +82,13 @@ std::u16string CrlfText(std::string_view raw) {
   return FromUtf8Lossy(crlf);
 }
 
+// GMime hands header texts over as they stand, bytes that are no UTF-8 included; a store holds UTF-8 only.
+std::string ValidUtf8(const char* text) {
+  return ToUtf8(FromUtf8Lossy(text));
+}
+
 std::string Lower(const char* text) {
-  std::string out(text);
+  std::string out = ValidUtf8(text);
   for (char& c : out) c = static_cast<char>(g_ascii_tolower(c));
   return out;
 }
@@ -156,7 +161,7 @@ class PartReader {
     }
     if (GMIME_IS_PART(object)) {
       GMimePart* leaf = GMIME_PART(object);
-      if (const char* name = g_mime_part_get_filename(leaf)) part.fileName = name;
+      if (const char* name = g_mime_part_get_filename(leaf)) part.fileName = ValidUtf8(name);
       if (part.contentType == "text" || part.contentType == "message")
         part.text = CrlfText(PartBytes(leaf, true, charset));
       else

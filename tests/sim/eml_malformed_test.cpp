@@ -25,6 +25,11 @@ TEST(EmlMalformedTest, ImportedMessagesSurviveAStoreFile) {
        "/html\n\nx\n--b--\n",
        "multipart/mixed"},
       {"multipart type on content that is not split", "Content-Type:mu\rltipart/7", "text/plain"},
+      // A store holds UTF-8 only: bytes that are none become U+FFFD.
+      {"attachment name that is not UTF-8",
+       "From: a@example.com\nContent-Type: application/octet-stream; "
+       "name=\"scan\xf7\x9d\x9c\x96.bin\"\n\nxx\n",
+       "application/octet-stream"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
