@@ -31,17 +31,23 @@ std::string HostileText(int count) {
   return text;
 }
 
-void BM_ImportReverseOrderedText(benchmark::State& state) {
-  const int count = static_cast<int>(state.range(0));
-  const std::string text = HostileText(count);
+// Imports the text once per iteration into a registry without a file; false (the run skipped) on an error.
+bool ImportEachIteration(benchmark::State& state, const std::string& text) {
   winsim::control::Reset();
   winsim::control::SetRegistryFile("");
   for (auto _ : state) {
     if (auto error = winsim::control::ImportRegistryText(text)) {
       state.SkipWithError(error->c_str());
-      return;
+      return false;
     }
   }
+  return true;
+}
+
+void BM_ImportReverseOrderedText(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  const std::string text = HostileText(count);
+  if (!ImportEachIteration(state, text)) return;
   HKEY key = nullptr;
   DWORD subkeys = 0, values = 1;
   if (RegOpenKeyExA(HKEY_CURRENT_USER, "K", 0, KEY_READ, &key) != ERROR_SUCCESS ||
@@ -79,14 +85,7 @@ void BM_ImportDeepWrittenTree(benchmark::State& state) {
   const int depth = static_cast<int>(state.range(0));
   std::string deepest;
   const std::string text = DeepText(depth, deepest);
-  winsim::control::Reset();
-  winsim::control::SetRegistryFile("");
-  for (auto _ : state) {
-    if (auto error = winsim::control::ImportRegistryText(text)) {
-      state.SkipWithError(error->c_str());
-      return;
-    }
-  }
+  if (!ImportEachIteration(state, text)) return;
   HKEY key = nullptr;
   if (RegOpenKeyExA(HKEY_CURRENT_USER, deepest.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
     state.SkipWithError("the deepest key was not read");
