@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,7 +19,9 @@ namespace sim::quickjson {
 class Input {
  public:
   explicit Input(std::string_view text) : at_(text.data()), end_(text.data() + text.size()) {}
-  explicit Input(std::FILE* file) : file_(file), buffer_(1 << 20) {}
+  // The buffer is left unset: a small file touches only the pages it fills.
+  explicit Input(std::FILE* file)
+      : file_(file), buffer_(std::make_unique_for_overwrite<char[]>(kBufferSize)) {}
 
   int Peek() {
     if (at_ == end_ && !Refill()) return -1;
@@ -35,15 +38,16 @@ class Input {
  private:
   bool Refill() {
     if (!file_) return false;
-    const std::size_t n = std::fread(buffer_.data(), 1, buffer_.size(), file_);
-    at_ = buffer_.data();
+    const std::size_t n = std::fread(buffer_.get(), 1, kBufferSize, file_);
+    at_ = buffer_.get();
     end_ = at_ + n;
     return n > 0;
   }
   const char* at_ = nullptr;
   const char* end_ = nullptr;
+  static constexpr std::size_t kBufferSize = 1 << 20;
   std::FILE* file_ = nullptr;
-  std::vector<char> buffer_;
+  std::unique_ptr<char[]> buffer_;
 };
 
 namespace detail {
