@@ -143,6 +143,7 @@ StoredMessage Store::ViewOf(const Record& r) const {
   v.marked_ = r.marked;
   v.unread_ = r.unread;
   v.blob_ = BlobOf(r.chunk, r.offset);
+  v.size_ = r.size;
   return v;
 }
 

@@ -72,6 +72,13 @@ TEST(AddinHarnessTest, EachKindOfHarmIsReported) {
        "message #5 of the user is gone"},
       {"original changed", [](AddinHarness& h) { h.Sim().GetStore().SetState(1, 8); },
        "message #1 of the user changed: state 0 became 8"},
+      {"text changed",
+       [](AddinHarness& h) {
+         sim::Message m = h.Sim().GetStore().FindMessage(1).ToMessage();
+         m.headers[sim::header::Subject] += u" (edited)";
+         h.Sim().GetStore().ReplaceContent(1, m);
+       },
+       "message #1 of the user changed: its headers changed"},
       {"mark turned on", [](AddinHarness& h) { h.Sim().GetStore().SetMarked(1, true); },
        "message #1 of the user changed: its mark was turned on"},
       {"record leaked",

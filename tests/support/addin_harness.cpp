@@ -157,6 +157,7 @@ void AddinHarness::Start() {
   user_.clear();
   for (const auto& [id, folder] : simulator_->GetStore().Folders())
     for (int msgId : folder.messages) Snapshot(msgId);
+  registryChanges_ = winsim::control::RegistryChangeCount();
   registryBefore_ = winsim::control::DumpRegistry();
   module_ = vcl::Create<quillpost::TAddInModule>(nullptr);
   module_->DoInitOEAPI();
@@ -388,7 +389,8 @@ std::vector<int> AddinHarness::Copies() const {
 }
 
 void AddinHarness::Snapshot(int msgId) {
-  if (const sim::StoredMessage m = simulator_->GetStore().FindMessage(msgId)) user_[msgId] = m.ToMessage();
+  if (const sim::StoredMessage m = simulator_->GetStore().FindMessage(msgId))
+    user_[msgId] = Kept{m.ToMessage(), std::string(m.Packed())};
 }
 
 void AddinHarness::Report(std::vector<std::string>& out, const std::string& line) const {
@@ -421,13 +423,19 @@ void AddinHarness::CheckMessages(std::vector<std::string>& out) {
       it = user_.erase(it);
       continue;
     }
+    Kept& kept = it->second;
+    sim::Message& expected = kept.message;
+    if (expected.marked && !now.Marked()) expected.marked = false;
+    if (now.Packed() == kept.packed && now.FolderId() == expected.folderId && now.State() == expected.state &&
+        now.Marked() == expected.marked && now.Unread() == expected.unread) {
+      ++it;
+      continue;
+    }
     sim::Message after = now.ToMessage();
-    sim::Message expected = it->second;
-    if (expected.marked && !after.marked) expected.marked = false;
     if (after != expected)
       Report(out, "message #" + std::to_string(it->first) +
                       " of the user changed: " + Difference(expected, after));
-    it->second = std::move(after);
+    kept = Kept{std::move(after), std::string(now.Packed())};
     ++it;
   }
   // Whatever neither the user nor the host made is the add-in's.
@@ -473,6 +481,9 @@ void AddinHarness::CheckRecords(std::vector<std::string>& out) {
 }
 
 void AddinHarness::CheckRegistry(std::vector<std::string>& out) {
+  const std::uint64_t changes = winsim::control::RegistryChangeCount();
+  if (changes == registryChanges_) return;
+  registryChanges_ = changes;
   std::string now = winsim::control::DumpRegistry();
   if (now == registryBefore_) return;
   for (const sim::RegistryKeyChange& change : sim::RegistryKeyChanges(registryBefore_, now))

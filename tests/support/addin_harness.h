@@ -24,6 +24,7 @@
 
 #include <winapi.h>
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <set>
@@ -133,7 +134,13 @@ class AddinHarness {
   vcl::TOwned<quillpost::TAddInModule> module_;
   bool comInitialised_ = false, stopped_ = false;
 
-  std::map<int, sim::Message> user_;  // the user's messages as they may be
+  // A user's message as it may be, and its packed bytes, which spare a comparison of the whole message
+  // while they stay the same.
+  struct Kept {
+    sim::Message message;
+    std::string packed;
+  };
+  std::map<int, Kept> user_;
   std::set<int> copies_;
   // What the current step does on purpose.
   std::set<int> deletedOnPurpose_;
@@ -142,7 +149,8 @@ class AddinHarness {
   std::string stepName_ = "start";
   int step_ = 0;
 
-  std::string registryBefore_;  // as DumpRegistry wrote it at the last check
+  std::string registryBefore_;         // as DumpRegistry wrote it at the last check
+  std::uint64_t registryChanges_ = 0;  // RegistryChangeCount then
   Counts before_;
   std::vector<std::string> problems_;
   std::vector<std::string> history_;

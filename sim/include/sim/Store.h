@@ -168,6 +168,9 @@ class StoredMessage {
   int FindTextPart(const std::string& subtype) const;  // as Message::FindTextPart
   Message ToMessage() const;
   std::size_t TextBytes() const;  // of its texts and contents as the store holds them
+  // Its date, headers and parts as the store packs them: where two messages' bytes are the same, so are
+  // their date, headers and parts.
+  std::string_view Packed() const { return {blob_, size_}; }
 
  private:
   friend class Store;
@@ -177,6 +180,7 @@ class StoredMessage {
   int id_ = 0, folderId_ = 0, state_ = 0;
   bool marked_ = false, unread_ = false;
   const char* blob_ = nullptr;
+  std::size_t size_ = 0;
 };
 
 // Nesting limits: deeper trees are refused, so no reader, writer or walk needs an unbounded stack.

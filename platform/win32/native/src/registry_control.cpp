@@ -48,6 +48,10 @@ std::string DumpRegistry() {
   return text;
 }
 
+std::uint64_t RegistryChangeCount() {
+  return Registry::Get().ChangeCount();
+}
+
 std::optional<std::string> ExportRegistryKey(HKEY root, const std::string& path) {
   auto index = Registry::PredefinedRoot(root);
   if (!index) return std::nullopt;

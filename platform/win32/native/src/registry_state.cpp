@@ -117,10 +117,13 @@ void Registry::BindFile(std::string path) {
   fileBound_ = true;
   error_.reset();
   tree_.Clear();
+  ++changeCount_;
 }
 
 LONG Registry::Sync(const RegistryFile::Lock* lock) {
   if (!fileBound_) BindFile(FileFromEnvironment());
+  // Another process may have changed the file.
+  if (!file_.Path().empty()) ++changeCount_;
   error_ = file_.Refresh(tree_, lock);
   return error_ ? ERROR_BADDB : ERROR_SUCCESS;
 }
@@ -278,6 +281,11 @@ std::optional<std::string> Registry::LoadError() {
   std::lock_guard lock(mutex_);
   Sync(nullptr);
   return error_;
+}
+
+std::uint64_t Registry::ChangeCount() {
+  std::lock_guard lock(mutex_);
+  return changeCount_;
 }
 
 void Registry::Reset() {

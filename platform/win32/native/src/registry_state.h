@@ -87,6 +87,7 @@ class Registry {
   template <class Body, class Done>
   LONG Change(Body&& body, Done&& done) {
     std::lock_guard lock(mutex_);
+    ++changeCount_;
     if (!fileBound_) BindFile(FileFromEnvironment());
     RegistryFile::Lock fileLock = file_.LockForChange();
     if (LONG rc = Sync(&fileLock)) return rc;
@@ -137,6 +138,7 @@ class Registry {
   std::string File();
   std::optional<std::string> LoadError();
   void Reset();
+  std::uint64_t ChangeCount();
 
  private:
   struct Handle {
@@ -165,6 +167,7 @@ class Registry {
   RegistryFile file_;
   bool fileBound_ = false;
   std::optional<std::string> error_;
+  std::uint64_t changeCount_ = 0;  // calls that may have changed tree_
 };
 
 }  // namespace winsim::reg

@@ -1,6 +1,7 @@
 // winsim test control: the emulated registry's faults, contents and backing file.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -39,6 +40,9 @@ WINSIM_EXPORT void ClearRegistry();
 // HKEY_CLASSES_ROOT shows the user's classes over the machine's, and new keys go to the machine's.
 WINSIM_EXPORT std::string DumpRegistry();
 WINSIM_EXPORT std::optional<std::string> ExportRegistryKey(HKEY root, const std::string& path);
+// Grows with every call that may change the registry (whether or not it did) and whenever the backing file
+// is bound or read again: while it stands still, the contents, and so DumpRegistry, are the same.
+WINSIM_EXPORT std::uint64_t RegistryChangeCount();
 
 // Replaces the registry's contents with a text in that format. On a malformed text the registry is left
 // unchanged and the error ("line N: ...") is returned; so is the backing file's error while it is malformed.
