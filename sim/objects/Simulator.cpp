@@ -258,7 +258,14 @@ std::optional<MsgWndView> Simulator::MessageWindow(long msgWndId) const {
 std::vector<MsgWndView> Simulator::MessageWindows() const {
   std::vector<MsgWndView> out;
   for (long id : state_->WindowOrder())
-    if (auto v = MessageWindow(id)) out.push_back(*v);
+    if (auto v = MessageWindow(id)) out.push_back(std::move(*v));
+  return out;
+}
+
+std::vector<long> Simulator::MessageWindowIds() const {
+  std::vector<long> out;
+  for (long id : state_->WindowOrder())
+    if (state_->FindWindow(id)) out.push_back(id);
   return out;
 }
 

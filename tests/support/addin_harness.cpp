@@ -379,9 +379,7 @@ void AddinHarness::RaiseEvent(bool folderManager, DISPID dispid, const std::vect
 }
 
 std::vector<long> AddinHarness::Windows() const {
-  std::vector<long> ids;
-  for (const auto& w : simulator_->MessageWindows()) ids.push_back(w.msgWndId);
-  return ids;
+  return simulator_->MessageWindowIds();
 }
 
 std::vector<int> AddinHarness::Copies() const {

@@ -154,6 +154,7 @@ class Simulator {
   std::vector<FolderView> FolderTree() const;
   std::vector<MessageView> MessageList() const;  // of the current folder
   std::vector<MsgWndView> MessageWindows() const;
+  std::vector<long> MessageWindowIds() const;  // as MessageWindows() orders them
   std::optional<MsgWndView> MessageWindow(long msgWndId) const;
   // Messages sent by the host (ids in Sent Items, in order of sending).
   const std::vector<int>& SentMessages() const;
